@@ -37,10 +37,10 @@ if(NOT EXISTS "${FW_TEST_LIST_FILE}" OR "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${FW
     list(FIND FW_FRESH_ENGINE_SUITES "${suite}" fresh)
     if(suite AND fresh EQUAL -1 AND count GREATER 0)
       math(EXPR limit "${clock} * ${count}")
-      # The random undo walks (of the world, image and sound editors) run
-      # 1,000 actions a test and watch their own processor time: their
+      # The random undo walks (of the world, shape, image and sound editors)
+      # run 1,000 actions a test and watch their own processor time: their
       # suites get five times the clock a test has.
-      if(suite MATCHES "^(Image|Sound)?UndoWalk")
+      if(suite MATCHES "^(Image|Shape|Sound)?UndoWalk")
         math(EXPR limit "${limit} * 5")
       endif()
       string(APPEND script "add_test([==[${suite}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")

@@ -192,14 +192,18 @@ static Bytes SystemComponentsAndScreen() {
 Bytes BuildDefaultConfig() { return BuildWorldConfig(kDefaultContainer); }
 
 Bytes BuildWorldConfig(const std::string& container) {
+    // A bare container name resolves to its first member of the kind,
+    // wherever the home folder is.
+    return BuildMemberConfig(container, container, container);
+}
+
+Bytes BuildMemberConfig(const std::string& world, const std::string& shapes, const std::string& palette) {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
     add(GeneralSettings());
-    // The components: a bare container name resolves to its first member of
-    // the kind, wherever the home folder is.
-    add(ConfigNameEntry(8, container));
-    add(ConfigNameEntry(7, container));
-    add(ConfigNameEntry(1, container));
+    add(ConfigNameEntry(CFG_WORLD, world));
+    add(ConfigNameEntry(CFG_SHAPES, shapes));
+    add(ConfigNameEntry(CFG_PALETTE, palette));
     add(SystemComponentsAndScreen());
     add(ConfigEntry(36, DefaultEnvironmentRecord()));
     PutI16(d, -1);

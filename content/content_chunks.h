@@ -29,6 +29,8 @@ Bytes BuildDefaultWorld();
 // colours) and an anchor of another size.
 Bytes BuildTemplateWorld(const uint8_t horizon[6], const int32_t anchorSize[3], const std::string& title);
 Bytes BuildDefaultShapes();
+// The default shapes with the cube named `cubeName` (at most 31 characters).
+Bytes BuildCubeShapes(const std::string& cubeName);
 Bytes BuildDefaultPalette();
 
 // ---- configurations ----------------------------------------------------------------
@@ -41,6 +43,10 @@ Bytes BuildDefaultConfig();
 // A world configuration like DEFAULT.KMX's whose components are the
 // members of the container `container` (a bare file name).
 Bytes BuildWorldConfig(const std::string& container);
+// A world configuration whose components are the files `world`, `shapes` and
+// `palette`: bare member names, which a container's configuration finds
+// among the members of its own container, whatever its file is called.
+Bytes BuildMemberConfig(const std::string& world, const std::string& shapes, const std::string& palette);
 Bytes BuildPreferencesConfig();
 // The 98-byte default environment record.
 Bytes DefaultEnvironmentRecord();

@@ -123,7 +123,9 @@ Bytes BuildTemplateWorld(const uint8_t horizon[6], const int32_t anchorSize[3], 
     return MakeChunk("WRLD", "\n\n\r" + title + " \n\r\x1A", 256 + 676, d);
 }
 
-Bytes BuildDefaultShapes() {
+Bytes BuildDefaultShapes() { return BuildCubeShapes(" Cube "); }
+
+Bytes BuildCubeShapes(const std::string& cubeName) {
     Bytes d;
     // Shape -1, the group shape: no points beyond the corners, and its box.
     PutI16(d, 0);
@@ -169,7 +171,7 @@ Bytes BuildDefaultShapes() {
     PutI16(d, -1);
     PutNameRecord(d, 1, -1, "  Group  ");
     PutI16(d, -1);
-    PutNameRecord(d, 1, 0, " Cube ");
+    PutNameRecord(d, 1, 0, cubeName.c_str());
     PutI16(d, -1);
     PutI16(d, -1);
     return MakeChunk("SHAP", "\n\n\rDefault shape file \n\r\x1A", 256 + 188, d);

@@ -16,6 +16,8 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/thumbnail_record.h"
 
@@ -30,6 +32,7 @@ constexpr double kPi = 3.14159265358979323846;
 struct ClipArt {
     const char* category;
     const char* name;      // file stem, upper case (8 characters at most)
+    const char* title;     // the name of the object and of its shape
     int32_t size[3];       // x, y, z in world units
     uint8_t rgb[3];        // the thumbnail's face colour
     uint8_t facetColour;   // the shape's colour index
@@ -38,14 +41,16 @@ struct ClipArt {
     uint32_t helpId;
 };
 
-// The facet colours are the default palette's nearest to the thumbnails'
-// colours: 141 brown, 7 light grey, 8 dark grey, 11 red, 4 green.
+// The facet colours of the default palette (content/default_templates.cpp)
+// and the thumbnails' colours near them: 131 wood, in the middle of the
+// ramp from tan (128) to dark brown (135), so that its lit shades stay
+// wood; 7 light grey, 8 dark grey, 11 red, 4 green.
 const ClipArt kClipArt[] = {
-    {"Blocks", "CRATE", {10000, 10000, 10000}, {150, 100, 50}, 141, false, {}, 1001},
-    {"Blocks", "PILLAR", {4000, 30000, 4000}, {190, 190, 200}, 7, false, {}, 1002},
-    {"Blocks", "SLAB", {30000, 2000, 20000}, {110, 110, 120}, 8, false, {}, 1003},
-    {"Markers", "BEACON", {6000, 16000, 6000}, {230, 60, 40}, 11, true, {0, 8192, 0}, 2001},
-    {"Markers", "POST", {2000, 12000, 2000}, {60, 160, 70}, 4, false, {}, 0},
+    {"Blocks", "CRATE", "Crate", {10000, 10000, 10000}, {212, 139, 63}, 131, false, {}, 1001},
+    {"Blocks", "PILLAR", "Pillar", {4000, 30000, 4000}, {190, 190, 200}, 7, false, {}, 1002},
+    {"Blocks", "SLAB", "Slab", {30000, 2000, 20000}, {110, 110, 120}, 8, false, {}, 1003},
+    {"Markers", "BEACON", "Beacon", {6000, 16000, 6000}, {230, 60, 40}, 11, true, {0, 8192, 0}, 2001},
+    {"Markers", "POST", "Post", {2000, 12000, 2000}, {60, 160, 70}, 4, false, {}, 0},
 };
 
 // One object record {type 0, length 68, ...} for object 1 with shape 0.
@@ -89,15 +94,18 @@ Bytes ClipArtWorld(const ClipArt& c) {
     StoreU16(d.data(), OBJ_RUN_LENGTH, static_cast<uint16_t>(d.size()));
     PutI16(d, -1);  // end of the object tree
     int32_t table = 256 + static_cast<int32_t>(d.size());
-    // The record list: no leading records, no object names, its end.
-    PutI16(d, -1);
-    PutI16(d, -1);
+    // The record list: no leading records, the object's name, its end.
+    PutI16(d, kNameLeadEnd);
+    Bytes group(kNewNameGroupSize);
+    MakeNameGroup(group.data(), NAME_KIND_OBJECT, 1, c.title);
+    d.insert(d.end(), group.begin(), group.end());
+    PutU16(d, kNameGroupEnd);
     return MakeChunk("WRLD", std::string("\n\n\rClip-art world ") + c.name + " \n\r\x1A", table, d);
 }
 
-// The default cube with every facet in the object's colour.
+// The default cube, named as the object, with every facet in the object's colour.
 Bytes ClipArtShapes(const ClipArt& c) {
-    Bytes shapes = BuildDefaultShapes();
+    Bytes shapes = BuildCubeShapes(c.title);
     // The cube's colour section holds six facet colours {3, 10, c x 6}.
     for (size_t i = 256; i + 10 <= shapes.size(); ++i) {
         if (shapes[i] == 3 && shapes[i + 1] == 0 && shapes[i + 2] == 10 && shapes[i + 3] == 0) {
@@ -261,7 +269,9 @@ bool WriteTemplate(const fs::path& folder, const WorldTemplate& t, std::string* 
                           {{stem + ".WLD", "WRLD", BuildTemplateWorld(t.horizon, t.anchor, t.title)},
                            {stem + ".SHP", "SHAP", BuildDefaultShapes()},
                            {stem + ".PAL", "PALT", BuildDefaultPalette()},
-                           {stem + ".CFG", "CNFG", BuildWorldConfig(stem + ".KMX")},
+                           // The configuration names the members, so that a
+                           // copy of the template under another name opens too.
+                           {stem + ".CFG", "CNFG", BuildMemberConfig(stem + ".WLD", stem + ".SHP", stem + ".PAL")},
                            {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), TemplateThumbnail(t)}},
                           {".KM1", ".KM2"}, error);
 }

@@ -181,6 +181,17 @@ typedef uint32_t (*FWAPI_AlertBox)(const char* text, int32_t messageType, int32_
 /* What an alert (cell 422) and a dialogue run (cell 60) answer for OK and Cancel. */
 enum { FWAPI_RESULT_OK = 0x58000001, FWAPI_RESULT_CANCEL = 0x58000002 };
 typedef char* (*FWAPI_GetBackslashField)(int32_t n, char* buffer, int32_t size, const char* text);  /* cell 423 */
+/* The text editor (cells 498 to 502). A record made by 498 edits `text`, an
+   engine block (AllocMemory) that may grow to `capacity` characters; null
+   when the editor's dialogues are missing or memory is short. 500 sets the
+   caret and the selection (-1: none), 501 the message line under the text
+   (engine blocks or null), 499 runs the editor until OK, Cancel or a close
+   and answers that result, 502 frees the record (not the text). */
+typedef uint8_t* (*FWAPI_NewTextEditRecord)(const char* title, char* text, int32_t capacity, uint16_t searchFlags);  /* cell 498 */
+typedef int32_t (*FWAPI_RunTextEditor)(uint8_t* record);  /* cell 499 */
+typedef void (*FWAPI_InitTextEditRange)(uint8_t* record, int32_t position, int32_t selectionStart, int32_t selectionEnd);  /* cell 500 */
+typedef void (*FWAPI_InitTextEditFind)(uint8_t* record, const char* message, const char* valueA, const char* valueB);  /* cell 501 */
+typedef void (*FWAPI_FreeTextEditRecord)(uint8_t* record);  /* cell 502 */
 
 /* The drawing-exchange host's services (cells 427 to 449). Records are
  * little-endian and packed; their pointer fields are 32-bit references the
@@ -697,6 +708,11 @@ enum {
     APICELL_FRAME_WND = 495,
     APICELL_VIEW_WND_COPY = 496,
     APICELL_DISPLAY_DESCRIPTOR_COPY = 497,
+    APICELL_NEW_TEXT_EDIT_RECORD = 498,
+    APICELL_RUN_TEXT_EDITOR = 499,
+    APICELL_INIT_TEXT_EDIT_RANGE = 500,
+    APICELL_INIT_TEXT_EDIT_FIND = 501,
+    APICELL_FREE_TEXT_EDIT_RECORD = 502,
     APICELL_CLOSE_DIALOGUE_BY_NAME = 503,
     APICELL_HOST_WINDOW = 504,
     APICELL_KPL_FILE_MODES = 505,

@@ -7,6 +7,9 @@
 
 namespace {
 
+// A corner's three doubles, and a bulge's one, in the stream.
+constexpr size_t kPointBytes = 24, kBulgeBytes = 8;
+
 void PutPoint(std::string& s, const DxfReplyPoint& p) {
     PutReplyDouble(s, p.x);
     PutReplyDouble(s, p.y);
@@ -21,66 +24,108 @@ DxfReplyPoint Point(ReplyCursor& c) {
     return q;
 }
 
-}  // namespace
-
-std::string WriteDxfReply(const DxfReply& reply) {
-    std::string s(kDxfReplyMagic, sizeof kDxfReplyMagic);
-    for (const DxfReplyLayer& l : reply.layers) {
-        s.push_back(char(DXFREPLY_LAYER));
-        PutReplyText(s, l.name, kDxfReplyTextMax);
-        PutReplyU32(s, uint32_t(l.colour));
-    }
-    for (const DxfReplyBlock& b : reply.blocks) {
-        s.push_back(char(DXFREPLY_BLOCK));
-        PutReplyText(s, b.name, kDxfReplyTextMax);
-        PutPoint(s, b.base);
-        for (const DxfReplyInsert& i : b.inserts) {
-            s.push_back(char(DXFREPLY_INSERT));
-            PutReplyText(s, i.block, kDxfReplyTextMax);
-            PutPoint(s, i.at);
-            PutPoint(s, i.scale);
-            PutReplyDouble(s, i.rotation);
-            PutReplyText(s, i.layer, kDxfReplyTextMax);
-            PutReplyU32(s, uint32_t(i.colour));
-        }
-        for (const DxfReplyEllipse& e : b.ellipses) {
-            s.push_back(char(DXFREPLY_ELLIPSE));
-            PutReplyU32(s, uint32_t(e.colour));
-            PutReplyText(s, e.layer, kDxfReplyTextMax);
-            PutPoint(s, e.centre);
-            PutPoint(s, e.major);
-            PutPoint(s, e.normal);
-            PutReplyDouble(s, e.ratio);
-            PutReplyDouble(s, e.start);
-            PutReplyDouble(s, e.end);
-        }
-        for (const DxfReplyFace& f : b.faces) {
-            if (f.corners.empty() || f.corners.size() > size_t(kDxfReplyMaxCorners)) continue;
-            const bool curved = f.bulges.size() == f.corners.size();
-            s.push_back(char(curved ? DXFREPLY_CURVED_FACE : DXFREPLY_FACE));
-            PutReplyU32(s, uint32_t(f.colour));
-            PutReplyText(s, f.layer, kDxfReplyTextMax);
-            PutReplyU16(s, uint16_t(f.corners.size()));
-            for (const DxfReplyPoint& p : f.corners) PutPoint(s, p);
-            if (curved)
-                for (double b : f.bulges) PutReplyDouble(s, b);
-        }
-    }
-    if (!reply.error.empty()) {
-        s.push_back(char(DXFREPLY_ERROR));
-        PutReplyText(s, reply.error, kDxfReplyTextMax);
-    }
-    s.push_back(char(DXFREPLY_END));
-    return s;
+ReplyCursor CursorAt(const uint8_t* bytes, size_t size, size_t at) {
+    return ReplyCursor{bytes + at, size - at, kDxfReplyTextMax, HUGE_VAL, {}};
 }
 
-std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
+// The fields of a face record after its tag; "" or what is wrong with them.
+std::string FaceFields(ReplyCursor& c, uint8_t tag, DxfReplyFace& f) {
+    f.colour = c.I32();
+    f.layer = c.Text();
+    uint16_t n = c.U16();
+    if (c.fault.empty() && (n == 0 || n > kDxfReplyMaxCorners)) return "a face has " + std::to_string(n) + " corners";
+    if (c.fault.empty() && size_t(n) * kPointBytes > c.left) return "the reply ends early";
+    for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.corners.push_back(Point(c));
+    if (tag == DXFREPLY_CURVED_FACE) {
+        if (c.fault.empty() && size_t(n) * kBulgeBytes > c.left) return "the reply ends early";
+        for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.bulges.push_back(c.Double());
+    }
+    return c.fault;
+}
+
+}  // namespace
+
+DxfReplyWriter::DxfReplyWriter() : s_(kDxfReplyMagic, sizeof kDxfReplyMagic) {}
+
+void DxfReplyWriter::Layer(const DxfReplyLayer& l) {
+    s_.push_back(char(DXFREPLY_LAYER));
+    PutReplyText(s_, l.name, kDxfReplyTextMax);
+    PutReplyU32(s_, uint32_t(l.colour));
+}
+
+void DxfReplyWriter::Block(const std::string& name, const DxfReplyPoint& base) {
+    s_.push_back(char(DXFREPLY_BLOCK));
+    PutReplyText(s_, name, kDxfReplyTextMax);
+    PutPoint(s_, base);
+}
+
+void DxfReplyWriter::Face(const DxfReplyFace& f) {
+    if (f.corners.empty() || f.corners.size() > size_t(kDxfReplyMaxCorners)) return;
+    const bool curved = f.bulges.size() == f.corners.size();
+    s_.push_back(char(curved ? DXFREPLY_CURVED_FACE : DXFREPLY_FACE));
+    PutReplyU32(s_, uint32_t(f.colour));
+    PutReplyText(s_, f.layer, kDxfReplyTextMax);
+    PutReplyU16(s_, uint16_t(f.corners.size()));
+    for (const DxfReplyPoint& p : f.corners) PutPoint(s_, p);
+    if (curved)
+        for (double b : f.bulges) PutReplyDouble(s_, b);
+}
+
+void DxfReplyWriter::Insert(const DxfReplyInsert& i) {
+    s_.push_back(char(DXFREPLY_INSERT));
+    PutReplyText(s_, i.block, kDxfReplyTextMax);
+    PutPoint(s_, i.at);
+    PutPoint(s_, i.scale);
+    PutReplyDouble(s_, i.rotation);
+    PutReplyText(s_, i.layer, kDxfReplyTextMax);
+    PutReplyU32(s_, uint32_t(i.colour));
+}
+
+void DxfReplyWriter::Ellipse(const DxfReplyEllipse& e) {
+    s_.push_back(char(DXFREPLY_ELLIPSE));
+    PutReplyU32(s_, uint32_t(e.colour));
+    PutReplyText(s_, e.layer, kDxfReplyTextMax);
+    PutPoint(s_, e.centre);
+    PutPoint(s_, e.major);
+    PutPoint(s_, e.normal);
+    PutReplyDouble(s_, e.ratio);
+    PutReplyDouble(s_, e.start);
+    PutReplyDouble(s_, e.end);
+}
+
+void DxfReplyWriter::Error(const std::string& text) {
+    s_.push_back(char(DXFREPLY_ERROR));
+    PutReplyText(s_, text, kDxfReplyTextMax);
+}
+
+const std::string& DxfReplyWriter::End() {
+    s_.push_back(char(DXFREPLY_END));
+    return s_;
+}
+
+std::string WriteDxfReply(const DxfReply& reply) {
+    DxfReplyWriter w;
+    for (const DxfReplyLayer& l : reply.layers) w.Layer(l);
+    for (const DxfReplyBlock& b : reply.blocks) {
+        w.Block(b.name, b.base);
+        for (const DxfReplyInsert& i : b.inserts) w.Insert(i);
+        for (const DxfReplyEllipse& e : b.ellipses) w.Ellipse(e);
+        for (const DxfReplyFace& f : b.faces) w.Face(f);
+    }
+    if (!reply.error.empty()) w.Error(reply.error);
+    return w.End();
+}
+
+std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out, DxfReplyFaces faces) {
     out = DxfReply{};
     if (!bytes || size < sizeof kDxfReplyMagic || std::memcmp(bytes, kDxfReplyMagic, sizeof kDxfReplyMagic) != 0)
         return "the reply does not start as a drawing reply";
-    ReplyCursor c{bytes + sizeof kDxfReplyMagic, size - sizeof kDxfReplyMagic, kDxfReplyTextMax, HUGE_VAL, {}};
+    // Face records are found again by their offset, which a uint32 holds.
+    if (size > size_t(kDxfReplyMaxBytes)) return "the reply is too large";
+    ReplyCursor c = CursorAt(bytes, size, sizeof kDxfReplyMagic);
     int64_t items = 0;
     for (;;) {
+        const size_t at = size - c.left;
         uint8_t tag = c.U8();
         if (!c.fault.empty()) return c.fault;
         if (tag == DXFREPLY_END) return c.left == 0 ? std::string() : "bytes follow the end of the reply";
@@ -105,17 +150,12 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
         case DXFREPLY_CURVED_FACE: {
             if (out.blocks.empty()) return "a face comes before any block";
             DxfReplyFace f;
-            f.colour = c.I32();
-            f.layer = c.Text();
-            uint16_t n = c.U16();
-            if (c.fault.empty() && (n == 0 || n > kDxfReplyMaxCorners)) return "a face has " + std::to_string(n) + " corners";
-            if (c.fault.empty() && size_t(n) * 24 > c.left) return "the reply ends early";
-            for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.corners.push_back(Point(c));
-            if (tag == DXFREPLY_CURVED_FACE) {
-                if (c.fault.empty() && size_t(n) * 8 > c.left) return "the reply ends early";
-                for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.bulges.push_back(c.Double());
-            }
-            out.blocks.back().faces.push_back(std::move(f));
+            const std::string why = FaceFields(c, tag, f);
+            if (!why.empty()) return why;
+            if (faces == DxfReplyFaces::kKept)
+                out.blocks.back().faces.push_back(std::move(f));
+            else
+                out.blocks.back().faceRecords.push_back(uint32_t(at));
             break;
         }
         case DXFREPLY_INSERT: {
@@ -152,4 +192,16 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
         }
         if (!c.fault.empty()) return c.fault;
     }
+}
+
+bool ReadDxfReplyFace(const uint8_t* bytes, size_t size, uint32_t offset, DxfReplyFace& out) {
+    out = DxfReplyFace{};
+    if (!bytes || offset < sizeof kDxfReplyMagic || offset >= size) return false;
+    ReplyCursor c = CursorAt(bytes, size, offset);
+    const uint8_t tag = c.U8();
+    if ((tag != DXFREPLY_FACE && tag != DXFREPLY_CURVED_FACE) || !FaceFields(c, tag, out).empty()) {
+        out = DxfReplyFace{};
+        return false;
+    }
+    return true;
 }

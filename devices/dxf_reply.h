@@ -83,6 +83,9 @@ struct DxfReplyBlock {
     std::vector<DxfReplyFace> faces;
     std::vector<DxfReplyInsert> inserts;
     std::vector<DxfReplyEllipse> ellipses;
+    // Read with DxfReplyFaces::kOffsets: where each face record starts in
+    // the reply's bytes (its tag), in the reply's order; `faces` stays empty.
+    std::vector<uint32_t> faceRecords;
 };
 struct DxfReplyLayer {
     std::string name;
@@ -94,7 +97,39 @@ struct DxfReply {
     std::string error;  // set by an 'X' record
 };
 
-// The stream of a reply (texts longer than kDxfReplyTextMax are cut).
+// Writes a stream record by record, as the reader meets what it takes: a
+// block's faces, ellipses and inserts follow its Block() in any order (texts
+// longer than kDxfReplyTextMax are cut; a face of no corners or of more than
+// kDxfReplyMaxCorners is left out).
+class DxfReplyWriter {
+public:
+    DxfReplyWriter();
+    void Layer(const DxfReplyLayer& l);
+    void Block(const std::string& name, const DxfReplyPoint& base);
+    void Face(const DxfReplyFace& f);
+    void Insert(const DxfReplyInsert& i);
+    void Ellipse(const DxfReplyEllipse& e);
+    // The 'X' record; then the end, and the stream.
+    void Error(const std::string& text);
+    const std::string& End();
+    // The bytes written so far.
+    size_t Size() const { return s_.size(); }
+
+private:
+    std::string s_;
+};
+
+// The stream of a whole reply.
 std::string WriteDxfReply(const DxfReply& reply);
+
+// How ReadDxfReply keeps the faces: each as a DxfReplyFace, or only where
+// its record starts (DxfReplyBlock::faceRecords), for ReadDxfReplyFace to
+// read one at a time: a large drawing's faces then take no more memory than
+// their bytes in the reply.
+enum class DxfReplyFaces { kKept, kOffsets };
 // Reads a stream; "" with `out` filled, or what is wrong with the bytes.
-std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out);
+// Every record is checked either way.
+std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out, DxfReplyFaces faces = DxfReplyFaces::kKept);
+// The face whose record starts at `offset` of a stream that ReadDxfReply
+// took; false, with `out` empty, when no sound face record starts there.
+bool ReadDxfReplyFace(const uint8_t* bytes, size_t size, uint32_t offset, DxfReplyFace& out);

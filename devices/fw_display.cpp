@@ -19,7 +19,9 @@
 // - An image is drawn with its hot spot at x, y; index 0 is transparent. Its
 //   save area holds {state, target, int16 x, y, w, h} and then the pixels it
 //   covered; images get save areas of 10 + width * height bytes.
-// - A background picture is width x height pixels, row by row.
+// - A background picture is width x height pixels, row by row; a picture
+//   file (kind 4) is a PCX picture, drawn with its palette (see
+//   T_PICTUREREQUEST).
 // - A pixel row (cell 27) draws each pixel as a span of its colour would;
 //   cell 28 draws many pixel rows.
 // - Modes 0 to 2 are 320 x 240, 640 x 480 and 800 x 600; mode 3 fills the
@@ -27,6 +29,7 @@
 //   kept within 16 x 16 and 2048 x 1024 (the engine's span list).
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "devices/builtin_devices.h"
@@ -34,6 +37,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
+#include "platform/pcx_picture.h"
 
 namespace {
 
@@ -418,12 +422,39 @@ void* Text(void* arg) {
     return &gTextSize;
 }
 
+// A picture file in the engine's picture form at x, y, cut to width x
+// height, drawn into the frame and onto the visible screen (the host shows
+// it at once); its palette, while the marker of the palette block is there,
+// becomes the device's. The request when drawn, null when the bytes are not
+// such a picture or nothing of it lies on the screen.
+void* PcxFilePicture(T_PICTUREREQUEST* r) {
+    int32_t pw = 0, ph = 0;
+    std::vector<uint8_t> pixels, palette;
+    std::string why;
+    if (!DecodePcxPicture(r->data, r->length, &pw, &ph, &pixels, &palette, &why)) return nullptr;
+    const int32_t w = std::min<int32_t>(r->width, pw), h = std::min<int32_t>(r->height, ph);
+    const int32_t x0 = std::max<int32_t>(r->x, 0), y0 = std::max<int32_t>(r->y, 0);
+    const int32_t x1 = std::min<int32_t>(r->x + w, gScreen.width), y1 = std::min<int32_t>(r->y + h, gScreen.height);
+    Target targets[2] = {Frame(), Visible()};
+    if (gImageTarget.px || !targets[0].px || x1 <= x0 || y1 <= y0) return nullptr;
+    for (const Target& t : targets) {
+        if (!t.px) continue;
+        for (int32_t y = y0; y < y1; ++y)
+            std::memcpy(t.px + size_t(y) * size_t(t.w) + size_t(x0),
+                        pixels.data() + size_t(y - r->y) * size_t(pw) + size_t(x0 - r->x), size_t(x1 - x0));
+    }
+    if (palette.size() == sizeof gPalette) std::memcpy(gPalette, palette.data(), sizeof gPalette);
+    if (gPresentHook) gPresentHook();
+    return r;
+}
+
 // Background picture placed at x, y and cut to width x height: a slot's
 // picture has the rows of its image record, a data-slot picture is width
 // pixels wide.
 void* Picture(void* arg) {
     auto* r = static_cast<T_PICTUREREQUEST*>(arg);
     if (!r || !r->data || r->width <= 0 || r->height <= 0) return nullptr;
+    if (r->mode == PICTMODE_PCX_FILE) return PcxFilePicture(r);
     int32_t rowLength = r->width, rows = r->height;
     if (r->slot) {
         rowLength = LoadI16(r->slot, IMAGEREC_WIDTH);

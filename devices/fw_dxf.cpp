@@ -8,17 +8,21 @@
 // stopped; the host has been told) or -2 (no service table).
 //
 // Mapping: every BLOCK becomes a host block of the same name and the drawing's
-// ENTITIES a block named DXFCONV_MODEL_BLOCK, inserted nowhere; 3DFACE gives a
-// triangle or a quadrilateral, a polyface mesh one facet per face record, a
+// ENTITIES a block named DXFCONV_MODEL_BLOCK, inserted nowhere; 3DFACE, SOLID
+// and TRACE give a triangle or a quadrilateral, a polyface mesh one facet
+// per face record, a polygon mesh one per quadrilateral of its grid, a
 // closed LWPOLYLINE or POLYLINE one facet, an open one and LINE two-point
 // facets, a CIRCLE a facet and an ARC, an ELLIPSE (whole or an arc of one)
 // and the bulged sides of an LWPOLYLINE straight pieces by the options' arc
 // iterations; INSERT becomes an insert with its point, scale, rotation
 // about z (counter-clockwise in the drawing, so negated for the world), layer
-// and colour. A face the renderer could not fill (not convex, or of more
-// corners than a facet takes) comes in as convex pieces; a face without
-// area, on its own or once on the host's shape grid, stays out
-// (devices/face_geometry.h).
+// and colour. A face the renderer could not fill (not convex, crossing
+// itself, or of more corners than a facet takes) comes in as convex pieces;
+// a face without area, on its own or once on the host's shape grid, stays
+// out, and one that crosses itself round a hole is left out and told
+// (devices/face_geometry.h). A block's faces stay in the reader's reply
+// until the block is built, and are counted against the host's point list
+// before any is handed over.
 // Colours: 0 (by block) and 256 (by layer, when the entity is on the block's
 // layer) go to the host as they are; any other colour number, and by-layer
 // colours of other layers, go through the standard colour numbers' RGB to the
@@ -81,6 +85,16 @@ constexpr int32_t kInsertDepthMost = 32;
 // The warning alert.
 constexpr int32_t kAlertWarning = 2, kAlertButtonsOk = 1;
 constexpr int32_t kNothingToBuild = -48;
+// The standard colour numbers (0 to 255) a drawing names.
+constexpr int32_t kStandardColours = 256;
+// The most points the host's point list of a block numbers, and its words
+// for a block of more (as the host's own check says them).
+constexpr size_t kHostPointsMost = 65000;
+// Room for a number written into a text.
+constexpr size_t kNumberRoom = 16;
+constexpr char kBlockPointsFull[] =
+    "A block of the drawing has more than %d points, the most its point list can number. Cut the drawing into "
+    "blocks.";
 // The block choice: a block flag the user clears for a block not to import.
 constexpr uint16_t kBlockChosen = 0x20;
 // The reader gets this long for a drawing before it is stopped.
@@ -232,7 +246,6 @@ std::vector<DxfReplyFace> StraightenEllipse(const DxfReplyEllipse& e, int steps)
 }
 
 FacePoint AsFacePoint(const DxfReplyPoint& p) { return {p.x, p.y, p.z}; }
-DxfReplyPoint AsReplyPoint(const FacePoint& p) { return {p.x, p.y, p.z}; }
 
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {
@@ -247,6 +260,22 @@ std::string RunReader(const char* path, std::string& out) {
 
 struct Converter {
     DxfReply drawing;
+    // The reader's reply, whose face records `drawing` points at.
+    std::string reply;
+    // Faces that cross themselves round a hole (or too often), left out,
+    // and the layer of the first.
+    int32_t tangled = 0;
+    std::string tangledLayer;
+    // The palette colour of each standard colour number, once matched.
+    int32_t palette[kStandardColours];
+
+    Converter() { std::fill(std::begin(palette), std::end(palette), -1); }
+
+    int32_t Palette(int32_t c) {
+        const int32_t m = int32_t((c < 0 ? -int64_t(c) : int64_t(c)) % kStandardColours);
+        if (palette[m] < 0) palette[m] = PaletteColour(m);
+        return palette[m];
+    }
 
     int32_t LayerColour(const std::string& name) const {
         for (const DxfReplyLayer& l : drawing.layers)
@@ -259,21 +288,21 @@ struct Converter {
         if (f.colour == kColourByBlock) return kColourByBlock;
         if (f.colour == kColourByLayer) {
             if (f.layer.empty() || f.layer == blockLayer) return kColourByLayer;
-            return PaletteColour(LayerColour(f.layer));
+            return Palette(LayerColour(f.layer));
         }
-        return PaletteColour(f.colour);
+        return Palette(f.colour);
     }
 
-    bool AddFacet(const DxfReplyFace& face, int32_t colour) {
-        uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(face.corners.size()));
+    bool AddFacet(const FaceCorners& corners, int32_t colour) {
+        uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(corners.size()));
         if (!rec) return false;
         PutI16(rec + 1, 0);
         PutI32(rec + 3, colour);
-        for (size_t k = 0; k < face.corners.size(); ++k) {
+        for (size_t k = 0; k < corners.size(); ++k) {
             uint8_t* v = rec + kFacetHead + k * kVertexSize;
-            PutDouble(v + 2, face.corners[k].x);
-            PutDouble(v + 10, face.corners[k].y);
-            PutDouble(v + 18, face.corners[k].z);
+            PutDouble(v + 2, corners[k].x);
+            PutDouble(v + 10, corners[k].y);
+            PutDouble(v + 18, corners[k].z);
         }
         return true;
     }
@@ -317,9 +346,10 @@ struct Converter {
             Fail("The drawing %s cannot be read", "");
             return -1;
         }
-        std::string bytes;
-        std::string why = RunReader(path, bytes);
-        if (why.empty()) why = ReadDxfReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), drawing);
+        // The faces stay in the reply's bytes until their block is built.
+        std::string why = RunReader(path, reply);
+        if (why.empty())
+            why = ReadDxfReply(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), drawing, DxfReplyFaces::kOffsets);
         if (!why.empty()) {
             FailRead(why);
             return -1;
@@ -386,40 +416,69 @@ struct Converter {
         return seen;
     }
 
-    // A block's faces as the host takes them: curves as straight pieces,
-    // faces of three or more corners as convex pieces of at most a facet's
-    // corners, and without the faces that have no area on their own or on
-    // the shape grid of the block's box (its faces and insertion points).
-    static std::vector<DxfReplyFace> FacetsOf(const DxfReplyBlock& b, int steps) {
-        std::vector<DxfReplyFace> straight;
-        for (const DxfReplyFace& curved : b.faces)
-            for (DxfReplyFace& f : Straighten(curved, steps)) straight.push_back(std::move(f));
-        for (const DxfReplyEllipse& e : b.ellipses)
-            for (DxfReplyFace& f : StraightenEllipse(e, steps)) straight.push_back(std::move(f));
-        std::vector<DxfReplyFace> pieces;
+    // A block's faces as the host takes them, each piece with its colour.
+    struct Pieces {
         std::vector<FaceCorners> corners;
-        for (const DxfReplyFace& f : straight) {
+        std::vector<int32_t> colours;
+    };
+
+    // Adds a face's pieces: curves as straight pieces, faces of three or
+    // more corners as convex pieces of at most a facet's corners (a face
+    // that crosses itself round a hole is counted and left out).
+    void AddPieces(const DxfReplyFace& f, int steps, Pieces& out) {
+        const int32_t colour = ColourOf(f, kBlockLayerName);
+        for (const DxfReplyFace& straight : Straighten(f, steps)) {
             FaceCorners c;
-            for (const DxfReplyPoint& p : f.corners) c.push_back(AsFacePoint(p));
+            for (const DxfReplyPoint& p : straight.corners) c.push_back(AsFacePoint(p));
             if (c.size() < 3) {
-                pieces.push_back(f);
-                corners.push_back(std::move(c));
+                out.corners.push_back(std::move(c));
+                out.colours.push_back(colour);
                 continue;
             }
-            for (FaceCorners& piece : ConvexPieces(c, size_t(kFacetCornersMost))) {
-                DxfReplyFace out{f.colour, f.layer, {}, {}};
-                for (const FacePoint& p : piece) out.corners.push_back(AsReplyPoint(p));
-                pieces.push_back(std::move(out));
-                corners.push_back(std::move(piece));
+            bool leftOut = false;
+            for (FaceCorners& piece : ConvexPieces(c, size_t(kFacetCornersMost), &leftOut)) {
+                out.corners.push_back(std::move(piece));
+                out.colours.push_back(colour);
             }
+            if (leftOut && tangled++ == 0) tangledLayer = f.layer;
         }
+    }
+
+    // Hands a block's faces to the host as facets, without those that have
+    // no area on their own or on the shape grid of the block's box (its
+    // faces and the insertion points the host holds). A block of more
+    // points than the host's point list numbers is refused before any of
+    // its facets is handed over. The faces are read from the reply one at
+    // a time. False when refused (told) or the host failed.
+    bool FeedFacets(const DxfReplyBlock& b, int steps) {
+        Pieces pieces;
+        DxfReplyFace face;
+        for (uint32_t at : b.faceRecords) {
+            if (!ReadDxfReplyFace(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), at, face)) {
+                FailRead("its reply is damaged");
+                return false;
+            }
+            AddPieces(face, steps, pieces);
+        }
+        for (const DxfReplyFace& f : b.faces) AddPieces(f, steps, pieces);
+        for (const DxfReplyEllipse& e : b.ellipses)
+            for (const DxfReplyFace& f : StraightenEllipse(e, steps)) AddPieces(f, steps, pieces);
         std::vector<FacePoint> insertionPoints;
-        for (const DxfReplyInsert& i : b.inserts) insertionPoints.push_back(AsFacePoint(i.at));
-        const std::vector<bool> in = FacesThatComeIn(corners, insertionPoints);
-        std::vector<DxfReplyFace> out;
-        for (size_t k = 0; k < pieces.size(); ++k)
-            if (in[k]) out.push_back(std::move(pieces[k]));
-        return out;
+        for (const DxfReplyInsert& i : b.inserts)
+            if (Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(i.block.c_str()))
+                insertionPoints.push_back(AsFacePoint(i.at));
+        const std::vector<bool> in = FacesThatComeIn(pieces.corners, insertionPoints);
+        if (GridPointCount(pieces.corners, in, insertionPoints, kHostPointsMost) > kHostPointsMost) {
+            char text[sizeof kBlockPointsFull + kNumberRoom];
+            std::snprintf(text, sizeof text, kBlockPointsFull, int(kHostPointsMost));
+            Fail("%s", text);
+            return false;
+        }
+        for (size_t k = 0; k < pieces.corners.size(); ++k) {
+            if (in[k] && !AddFacet(pieces.corners[k], pieces.colours[k])) return false;
+            FaceCorners().swap(pieces.corners[k]);
+        }
+        return true;
     }
 
     // Turned inserts inside unevenly scaled blocks: the host scales an
@@ -500,9 +559,7 @@ struct Converter {
             std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", b->name.c_str());
             int32_t steps = State<int32_t>(APICELL_DXF_ARC_STEPS);
             if (steps < 1 || steps > kArcStepsMost) steps = kArcStepsDefault;
-            for (const DxfReplyFace& f : FacetsOf(*b, steps))
-                if (!AddFacet(f, ColourOf(f, kBlockLayerName))) return -1;
-            if (state() != 0) return -1;
+            if (!FeedFacets(*b, steps) || state() != 0) return -1;
             uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
             if (!rec) return -1;
             int32_t r = Service<FWAPI_DxfBuildShapes>(APICELL_DXF_BUILD_SHAPES)(rec);
@@ -519,7 +576,19 @@ struct Converter {
         if (!Service<FWAPI_DxfExpandBlockInsert>(APICELL_DXF_EXPAND_BLOCK_INSERT)(top, 0, 0, nullptr)) return -1;
         if (state() != 0) return -1;
         TellSlanted(blocks);
+        TellTangled();
         return 0;
+    }
+
+    // Tells of the faces left out for crossing themselves round a hole.
+    void TellTangled() const {
+        if (tangled == 0) return;
+        const std::string text = std::to_string(tangled) + (tangled == 1 ? " face" : " faces") +
+                                 " crossing " + (tangled == 1 ? "itself" : "themselves") +
+                                 " round a hole, which a facet cannot leave, or more than " +
+                                 std::to_string(kFaceMostCrossings) + " times, " + (tangled == 1 ? "was" : "were") +
+                                 " left out (the first on layer " + (tangledLayer.empty() ? "0" : tangledLayer) + ").";
+        Service<FWAPI_AlertBox>(APICELL_ALERT_BOX)(text.c_str(), kAlertWarning, kAlertButtonsOk);
     }
 
     // Tells of the turned blocks inside unevenly scaled ones, which come in unslanted.

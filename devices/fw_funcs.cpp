@@ -8,7 +8,9 @@
 // progress through "VRML_EXPORT" (block: int16 object being written, int16
 // state, 0 while writing and 1 once done), polled until the user closes it.
 //
-// What is written: every object that the renderer would draw, as a Transform
+// What is written: every object that the renderer would draw (the root's
+// children and, after them, the Movable objects of the top level, which the
+// world keeps in the root's sibling chain), as a Transform
 // (its position, its rotation about its pivot) holding its shape and its
 // children; a shape as an IndexedFaceSet whose faces take, one colour a face,
 // the colour the palette shows for the facet's colour (the mean of the four
@@ -226,9 +228,11 @@ constexpr const char* kPictureFailed = "A picture of the VRML export could not b
 
 void** gCells;
 int16_t gStatus;
-// The options as the user last left them.
+// The options as the user last left them while the library stays loaded;
+// each load starts with the defaults, as a library's data does.
+constexpr uint32_t kDefaultOptions = kOptionLods;
 int32_t gUnits = kDefaultUnitsPerMetre;
-uint32_t gFlags = kOptionLods;
+uint32_t gFlags = kDefaultOptions;
 
 template <typename F>
 F Service(int cell) {
@@ -323,11 +327,16 @@ public:
             out += "# World " + CommentText(name) + "\n";
             out += "# One unit is a metre of " + Num(1.0 / scale_) + " world units; z is the world's -z.\n";
         }
-        std::vector<const uint8_t*> top = Children(root);
-        for (const uint8_t* h : top) {
-            if (!WriteWalked(h, top, 0, out)) {
-                closed = true;
-                return false;
+        // The top level as the renderer draws it: the root's children, then
+        // the Movable objects, which follow the root in its sibling chain
+        // (the root itself is drawn by no walk).
+        seen_.insert(root);
+        for (const std::vector<const uint8_t*>& top : {Children(root), Chain(Follow(root, kHeadSibling))}) {
+            for (const uint8_t* h : top) {
+                if (!WriteWalked(h, top, 0, out)) {
+                    closed = true;
+                    return false;
+                }
             }
         }
         return true;
@@ -351,14 +360,16 @@ private:
         return Header(I16(next, kHeadNumber)) == next ? next : nullptr;
     }
 
-    std::vector<const uint8_t*> Children(const uint8_t* h) {
+    // The sibling chain from `first`, each object once over the whole walk.
+    std::vector<const uint8_t*> Chain(const uint8_t* first) {
         std::vector<const uint8_t*> list;
-        for (const uint8_t* c = Follow(h, kHeadChild); c && list.size() < size_t(kMaxObjects); c = Follow(c, kHeadSibling)) {
+        for (const uint8_t* c = first; c && list.size() < size_t(kMaxObjects); c = Follow(c, kHeadSibling)) {
             if (!seen_.insert(c).second) break;
             list.push_back(c);
         }
         return list;
     }
+    std::vector<const uint8_t*> Children(const uint8_t* h) { return Chain(Follow(h, kHeadChild)); }
 
     // Tells the progress window which object is being written; false when
     // the user closed it.
@@ -969,6 +980,8 @@ void* FuncsLibraryEntry(void*, void* apiVectors, int32_t request) {
         return &gStatus;
     }
     gCells = cells;
+    gUnits = kDefaultUnitsPerMetre;
+    gFlags = kDefaultOptions;
     const int16_t slot = *static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]);
     if (Service<FWAPI_SetLibraryInfo>(APICELL_SET_LIBRARY_INFO)(slot, &gInfo) < 0) {
         gStatus = 1;

@@ -58,6 +58,8 @@ constexpr int32_t kHostMaxBlocks = 4000;
 constexpr size_t kBlocksBesideShapes = 2;
 // The most corners the host takes in a facet.
 constexpr size_t kFacetCornersMost = 32;
+// The warning alert.
+constexpr int32_t kAlertWarning = 2, kAlertButtonsOk = 1;
 // A box's corners: bit 0 of the number picks the high x, bit 1 y, bit 2 z.
 constexpr int kBoxCorners = 8;
 // The reader gets this long for a scene before it is stopped, and files
@@ -186,19 +188,27 @@ struct Importer {
         const uint8_t* rgb;
     };
 
+    // Faces that cross themselves round a hole (or too often), left out,
+    // and the shape of the first.
+    size_t tangled = 0;
+    std::string tangledShape;
+
     // A mesh's faces as the host takes them: convex pieces of at most a
     // facet's corners, without those that have no area on their own or on
-    // the mesh's shape grid.
-    static std::vector<Facet> FacetsOf(const VrmlReplyMesh& mesh) {
+    // the mesh's shape grid (a face that crosses itself round a hole is
+    // counted and left out).
+    std::vector<Facet> FacetsOf(const VrmlReplyMesh& mesh) {
         std::vector<Facet> pieces;
         std::vector<FaceCorners> corners;
         for (const VrmlReplyFace& f : mesh.faces) {
             FaceCorners c;
             for (const VrmlReplyPoint& p : f.corners) c.push_back(WorldPoint(p));
-            for (FaceCorners& piece : ConvexPieces(c, kFacetCornersMost)) {
+            bool leftOut = false;
+            for (FaceCorners& piece : ConvexPieces(c, kFacetCornersMost, &leftOut)) {
                 corners.push_back(piece);
                 pieces.push_back({std::move(piece), f.rgb});
             }
+            if (leftOut && tangled++ == 0) tangledShape = mesh.name;
         }
         const std::vector<bool> in = FacesThatComeIn(corners, {});
         std::vector<Facet> out;
@@ -374,7 +384,19 @@ struct Importer {
         Service<FWAPI_DxfResetState>(APICELL_DXF_RESET_STATE)();
         uint8_t* array = Build() ? Pack() : nullptr;
         Service<FWAPI_DxfVoid>(APICELL_DXF_FREE_ALL)();
+        if (array) TellTangled();
         return array;
+    }
+
+    // Tells of the faces left out for crossing themselves round a hole.
+    void TellTangled() const {
+        if (tangled == 0) return;
+        const std::string text = std::to_string(tangled) + (tangled == 1 ? " face" : " faces") + " crossing " +
+                                 (tangled == 1 ? "itself" : "themselves") +
+                                 " round a hole, which a facet cannot leave, or more than " +
+                                 std::to_string(kFaceMostCrossings) + " times, " + (tangled == 1 ? "was" : "were") +
+                                 " left out (the first in shape " + tangledShape + ").";
+        Service<FWAPI_AlertBox>(APICELL_ALERT_BOX)(text.c_str(), kAlertWarning, kAlertButtonsOk);
     }
 };
 

@@ -233,7 +233,10 @@ bool DecodePng(const uint8_t* d, size_t size, T_PICTURE* out, std::string* why) 
         return false;
     }
     png_set_read_fn(png, &src, PngRead);
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    // libpng refuses a side past its user limits as an error of the file:
+    // every side the format allows is let through to the size test below,
+    // which tells a picture too large for the program as such.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_cache_max(png, 1000);
     png_set_chunk_malloc_max(png, 8 << 20);
     png_read_info(png, info);

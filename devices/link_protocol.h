@@ -114,3 +114,27 @@ bool LinkSend(int fd, int timeoutMs, const std::vector<uint8_t>& message);
 bool LinkSocketFolder(std::string* folder);
 // The socket a host of window `hostWindow` listens on (its number in lower-case hexadecimal).
 std::string LinkSocketName(uintptr_t hostWindow);
+
+// ---- messages to the host's window ----------------------------------------------------------
+// Besides the link, the plug-in tells the host's window (the X11 window named
+// after "/plugin:") of its start and of its status prompts: X11 client
+// messages to that window of the type kHostMessageType (the atom of that
+// name), format 32, whose first three 32-bit values are the message
+// (HOSTMSG_) and its first and second value:
+//   HOSTMSG_PROMPT   the atom whose name is the prompt's text (Latin-1;
+//                    None, 0, for no prompt), 0
+//   HOSTMSG_STARTED  once started: the plug-in's frame window (a child of the
+//                    host's), 0; when it could not start: 0,
+//                    kHostStartFailed, and the program ends
+// A prompt is sent when it differs from the last one sent.
+constexpr const char* kHostMessageType = "_FABLEWICK_PLUGIN_MESSAGE";
+enum : uint32_t {
+    HOSTMSG_PROMPT = 0x400,
+    HOSTMSG_STARTED = 0x402,
+};
+enum : size_t {
+    HOSTMSGDATA_NUMBER = 0,
+    HOSTMSGDATA_FIRST = 1,
+    HOSTMSGDATA_SECOND = 2,
+};
+constexpr uint32_t kHostStartFailed = 1;

@@ -4,14 +4,30 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
+
+// The address sanitizer reserves its shadow memory at start: a limit on the
+// address space would stop a reader before it reads (GCC and clang tell
+// of the sanitizer each in its own way).
+#if defined(__SANITIZE_ADDRESS__)
+#define FW_READER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_READER_UNDER_ASAN 1
+#endif
+#endif
+#ifdef FW_READER_UNDER_ASAN
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 namespace {
 
@@ -20,6 +36,18 @@ double Now() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
+
+// The processor time the reader `pid` has used so far, in seconds (-1 when
+// it cannot be read, as once the reader has ended).
+double ReaderCpuSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// How often the reader's processor time is looked at while it writes nothing.
+constexpr int kReaderCheckMs = 250;
 
 }  // namespace
 
@@ -58,17 +86,30 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
         return "the " + kind + " reader cannot be started";
     }
     std::string why;
-    double deadline = Now() + seconds;
+    // The reader's time is its processor time, not the clock's: on a busy
+    // machine a reader that works gets its share late, and only one that
+    // uses up its seconds, or that stands still (neither writing nor
+    // working) for as long, took too long.
+    double cpu = 0, lastProgress = Now();
     char buf[65536];
     for (;;) {
-        int wait = int(std::max(0.0, deadline - Now()) * 1000);
         pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, wait);
+        int ready = poll(&p, 1, kReaderCheckMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            why = "the " + kind + " reader took too long";
+        if (ready < 0) {
+            why = "the " + kind + " reader cannot be read";
             break;
         }
+        if (ready == 0) {
+            const double used = ReaderCpuSeconds(pid);
+            if (used > cpu) cpu = used, lastProgress = Now();
+            if (cpu >= seconds || Now() - lastProgress >= seconds) {
+                why = "the " + kind + " reader took too long";
+                break;
+            }
+            continue;
+        }
+        lastProgress = Now();
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -83,6 +124,8 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // A reader stopped by its own limit of processor time took too long.
+    if (why.empty() && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) why = "the " + kind + " reader took too long";
     // The reader refused the file or stopped inside its library.
     if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "it is damaged or cut short";
     return why;
@@ -98,4 +141,13 @@ bool WriteReplyToStdout(const std::string& s) {
         left -= size_t(n);
     }
     return true;
+}
+
+void KeepReaderLimits(int seconds, uint64_t memoryBytes) {
+    rlimit cpu{rlim_t(seconds), rlim_t(seconds)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    if (!kUnderAddressSanitizer) {
+        rlimit memory{rlim_t(memoryBytes), rlim_t(memoryBytes)};
+        setrlimit(RLIMIT_AS, &memory);
+    }
 }

@@ -11,7 +11,8 @@
 std::string ReaderProgramPath(const char* name, const char* buildPath);
 
 // Runs `reader` on `path` with its standard output into `out`, stopping it
-// after `seconds` or once it wrote more than `maxBytes`. "" when it ran to
+// once it used `seconds` of processor time, stood still (neither writing
+// nor working) for as long, or wrote more than `maxBytes`. "" when it ran to
 // its end with status 0, else why not, in words that name the file as
 // `what` ("drawing", "scene").
 std::string RunReaderProgram(const std::string& reader, const char* path, int seconds, int64_t maxBytes,
@@ -19,3 +20,8 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
 
 // Writes all of `s` to standard output; false when it could not.
 bool WriteReplyToStdout(const std::string& s);
+
+// Keeps the calling reader program to `seconds` of processor time and,
+// outside the address sanitizer (whose shadow memory needs the address
+// space), to `memoryBytes` of memory.
+void KeepReaderLimits(int seconds, uint64_t memoryBytes);

@@ -33,7 +33,6 @@
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoSeparator.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,29 +44,15 @@
 #include "devices/reader_program.h"
 #include "devices/vrml_reply.h"
 
-// The address sanitizer reserves its shadow memory at start: a limit on the
-// address space would stop the reader before it reads (GCC and clang tell
-// of the sanitizer each in its own way).
-#if defined(__SANITIZE_ADDRESS__)
-#define FW_READER_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FW_READER_UNDER_ASAN 1
-#endif
-#endif
-#ifdef FW_READER_UNDER_ASAN
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-
 namespace {
 
 // A scene with more faces than this in all, or more distinct shapes, is refused.
 constexpr size_t kMaxFaces = 200000;
 constexpr size_t kMaxMeshes = 20000;
-// The reader's own CPU time limit in seconds (the library also stops it).
-constexpr rlim_t kCpuSeconds = 30;
+// The reader's own processor time limit in seconds (the library also stops
+// it), and its memory.
+constexpr int kCpuSeconds = 30;
+constexpr uint64_t kMaxMemory = uint64_t(2) << 30;
 
 // Set when the scene declares an EXTERNPROTO: its prototype would come from
 // another file, which the reader never opens.
@@ -100,9 +85,12 @@ struct Reader {
         for (int k = 0; k < 3; ++k) rgb[k] = Byte(diffuse[k]);
     }
 
-    void AddFace(VrmlReplyFace f) {
+    // A face of `corners` corners (its first kVrmlReplyMaxCorners + 1 in `f`).
+    void AddFace(VrmlReplyFace f, size_t corners) {
         if (!collecting || !reply.error.empty()) return;
-        if (f.corners.size() > size_t(kVrmlReplyMaxCorners)) return Fail("a face has more than 255 corners");
+        if (corners > size_t(kVrmlReplyMaxCorners))
+            return Fail("a face has " + std::to_string(corners) + " corners, more than the " +
+                        std::to_string(kVrmlReplyMaxCorners) + " a face may have");
         if (f.corners.size() < 3) return;
         if (++faces > kMaxFaces) return Fail("the scene has more than 200000 faces");
         reply.meshes.back().faces.push_back(std::move(f));
@@ -193,7 +181,7 @@ struct Reader {
         for (int k = 0; k <= n && r->reply.error.empty(); ++k) {
             if (k == n || index[k] < 0) {
                 if (!FaceColour(set, face, first, k, f.rgb)) std::copy(material, material + 3, f.rgb);
-                r->AddFace(std::move(f));
+                r->AddFace(std::move(f), size_t(k - first));
                 f = VrmlReplyFace{};
                 ++face;
                 first = k + 1;
@@ -219,7 +207,8 @@ struct Reader {
             const SbVec3f& p = v->getPoint();
             f.corners.push_back({p[0], p[1], p[2]});
         }
-        r->AddFace(std::move(f));
+        const size_t corners = f.corners.size();
+        r->AddFace(std::move(f), corners);
     }
 
     bool Read(const char* path) {
@@ -283,14 +272,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fw-vrml-read SCENE\n");
         return 2;
     }
-    rlimit cpu{kCpuSeconds, kCpuSeconds};
-    setrlimit(RLIMIT_CPU, &cpu);
-    if (!kUnderAddressSanitizer) {
-        // Without the sanitizers' shadow memory the reader also keeps to 2 GB.
-        constexpr rlim_t kMaxMemory = rlim_t(2) << 30;
-        rlimit memory{kMaxMemory, kMaxMemory};
-        setrlimit(RLIMIT_AS, &memory);
-    }
+    KeepReaderLimits(kCpuSeconds, kMaxMemory);
     SoDB::init();
     SoVRMLImageTexture::setDelayFetchURL(TRUE);
     SoVRMLImageTexture::setPrequalifyFileCallBack(RefuseFile, nullptr);

@@ -19,7 +19,12 @@ int32_t FreeMemory(void* block);
 // Alert results.
 constexpr uint32_t RESULT_OK = 0x58000001;
 constexpr uint32_t RESULT_CANCEL = 0x58000002;
-constexpr uint32_t RESULT_THIRD = 0x58000003;  // "Continue", "&Discard", "&Leave"
+// The third answer: an alert's third button ("Continue", "&Discard",
+// "&Leave"). Dialogues that give 0x58000003 a meaning of their own name it
+// from this one: the pick lists' choice in the view (kPickInView,
+// engine/dialogue/pick_lists.h) and the layers dialogue's Add
+// (LAYERSRESULT_ADD, editors/world/world_layers.h).
+constexpr uint32_t RESULT_THIRD = 0x58000003;
 
 // Message types of an alert: information and warnings (questions among them)
 // are captioned with the product title, errors (and any other number) with
@@ -111,6 +116,9 @@ void MoveBarUpdate();
 void HideWindowFrame();
 void ToggleInterlace();
 void CursorFromSprite(void* pointerRecord, int32_t image);
+// The image editor hides the view's pointer while a tool's cross hair stands
+// for it (non-zero), and shows it again (0).
+void HideViewPointer(int32_t hidden);
 void SetDocumentTitle(const char* pathOrUntitled);
 void DoWaitCursor(int32_t start);
 

@@ -1,10 +1,7 @@
 // The world editor's services that the engine core, storage, run-time and
 // script code call, and the editor data the renderer reads. Declared here, on
 // the engine's side, and defined by the world editor (editors/world): the
-// engine never includes an editor's header. The object tree services, byte
-// replacement in the world block, the layer record and the selected object
-// are real; services whose editor commands are not in the program yet give
-// the least behaviour callers may rely on (they answer -1 or do nothing).
+// engine never includes an editor's header.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 // and objects, then released; a sum of the bytes picks whether space is cut
 // into octants, by facet limit or by level counts, and the merge limit.
 // Bytes that start as a reader's reply are read as one, as the converter
-// reads what comes back from the reader. A binary drawing is turned into its
+// reads what comes back from the reader: whole, and with its faces read one
+// at a time from their places in the bytes, which must agree. A binary drawing is turned into its
 // text form here, in the driver's own process, as the reader program does
 // before its library reads it (so that the turning's coverage is seen), and
 // the text form goes on to the converter; one the turning refuses goes no
@@ -57,8 +58,22 @@ void CheckTheConverterStarts() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= sizeof kDxfReplyMagic && std::memcmp(data, kDxfReplyMagic, sizeof kDxfReplyMagic) == 0) {
-        DxfReply reply;
-        ReadDxfReply(data, size, reply);
+        // Read whole, and with its faces left in the bytes and read one at a
+        // time, as the converter reads a large drawing's: both ways alike.
+        DxfReply kept, offsets;
+        const std::string why = ReadDxfReply(data, size, kept);
+        if (ReadDxfReply(data, size, offsets, DxfReplyFaces::kOffsets) != why) std::abort();
+        if (!why.empty()) return 0;
+        for (size_t b = 0; b < offsets.blocks.size(); ++b) {
+            if (offsets.blocks[b].faceRecords.size() != kept.blocks[b].faces.size()) std::abort();
+            for (size_t f = 0; f < offsets.blocks[b].faceRecords.size(); ++f) {
+                DxfReplyFace face;
+                if (!ReadDxfReplyFace(data, size, offsets.blocks[b].faceRecords[f], face) ||
+                    face.corners.size() != kept.blocks[b].faces[f].corners.size())
+                    std::abort();
+            }
+        }
+        FuzzReached();
         return 0;
     }
     FuzzStartEngine();

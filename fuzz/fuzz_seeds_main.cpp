@@ -259,6 +259,15 @@ int main(int argc, char** argv) {
         Seed("dxf", "curves.dxf", text(curvesText));
         Seed("dxf", "curves-binary.dxf", text(DxfBinary(curvesText, true)));
         Seed("dxf", "cube-binary.dxf", text(DxfBinary(cube.End(), false)));
+        // Filled and crossing faces: a SOLID, a TRACE seen from below, a
+        // polygon mesh closed in M and N, a bow-tie and an outline round a hole.
+        DxfWriter filled;
+        filled.Section("ENTITIES").Filled("SOLID", {{{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}}}, "0", 1);
+        filled.Filled("TRACE", {{{0, 2, 0}, {2, 2, 0}, {0, 3, 0}, {2, 3, 0}}}).Pair(230, -1.0);
+        filled.PolygonMesh(3, 3, 1 | 32, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}, {2, 1, 1}, {1, 2, 1}, {2, 2, 1}, {0, 2, 2}, {2, 0, 2}});
+        filled.Face({0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, "0", 7);
+        filled.LwPolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 6, 0}, {7, 6, 0}, {7, 3, 0}, {3, 3, 0}, {3, 8, 0}, {-1, 8, 0}}, true);
+        Seed("dxf", "filled.dxf", text(filled.EndSection().End()));
         // A reader's reply: a layer, a block with a face and an ellipse, and a coloured insert.
         DxfReply reply;
         reply.layers = {{"0", 7}};
@@ -277,7 +286,9 @@ int main(int argc, char** argv) {
                   "  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
                   "   coordIndex [ 0 1 2 3 -1 ] } } ] }\n"
                   "Transform { scale 2 1 1 children [ USE BOX ] }\n"
-                  "Shape { geometry Box { size 1 2 3 } }\n"));
+                  "Shape { geometry Box { size 1 2 3 } }\n"
+                  "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 2 2 0, 2 0 0, 0 2 0 ] }\n"
+                  "  coordIndex [ 0 1 2 3 -1 ] } }\n"));
         VrmlReply reply;
         VrmlReplyMesh mesh{"M", {}};
         mesh.faces.push_back({{255, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});

@@ -2,8 +2,10 @@
 // (a WAVE file, a raw "GOLD SAMPLE" file or a sound chunk, told apart by
 // their content as the reader tells them) read as Import Sound reads it;
 // what reads is merged into the world's sounds twice (the second merge finds
-// every record already there), packed for export and the packed block and
-// the world's block checked as a load would check them.
+// every record already there), then once more after the world's samples
+// changed (every record comes in again under its name, numbered where the
+// world has it), packed for export and the packed block and the world's
+// block checked as a load would check them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "editors/sound/sound_data.h"
 #include "editors/sound/sound_import.h"
+#include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/shell_services.h"
 #include "engine/storage/sound_chunk.h"
@@ -31,7 +34,10 @@ void MustLoad(const uint8_t* block, int32_t size, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     const std::string path = FuzzWriteFile("IN.WAV", data, size);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2)  // the world's sounds no longer those of the file
+            for (const int32_t at : SoundRecordOffsets(gSoundBlock, gSoundBlockUsed))
+                if (LoadI32(gSoundBlock, at + SOUNDREC_LENGTH) > kSoundRecordHead) gSoundBlock[at + SOUNDREC_SAMPLES] ^= 1;
         T_PICKENTRY* list = ReadSoundFile(path.c_str(), 0, true);
         if (!list) break;
         if (pass == 0) FuzzReached();

@@ -64,14 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t which = src.Byte();
     FuzzWorldChanged();  // the default world comes back at the run's end
     if (LoadSpritesFile(FuzzWriteFile("textures.spr", FuzzSampleMember(".SPR")).c_str()) == 0 && GetObjectHeader(1)) {
-        FuzzReached();
+        bool put = false;
         for (int k = 0; k < kRecordKinds; ++k) {
             if (!(which & (1 << k))) continue;
             const int32_t length = std::min<int32_t>(kMaxPayload, src.Byte() | src.Byte() << 8);
             FuzzBytes payload;
             for (int32_t i = 0; i < length && !src.empty(); ++i) payload.push_back(src.Byte());
             PutRecord(kRecordTypes[k], payload);
+            put = true;
         }
+        // The input reached the object once it put a record of its own there.
+        if (put) FuzzReached();
         RefreshObjectTextureMaps(1);
         ReadPagesAndWriteBack();
         FuzzRunFrames(2);

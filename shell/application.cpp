@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 
+#include "devices/link_protocol.h"
 #include "editors/world/world_object_paste.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
@@ -46,6 +47,7 @@
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
 #include "shell/core/kpl_windows.h"
+#include "shell/core/link_streams.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
@@ -260,8 +262,12 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
         if (docs.isEmpty() || !QFileInfo(docs).isDir()) docs = QDir::homePath();
         gWorldFolder = docs.isEmpty() ? gDefaultDir : WithSeparator(QFile::encodeName(docs).toStdString());
     }
-    // A plug-in whose engine did not start ends here.
-    if (!gEngineStarted && gPluginMode) return false;
+    // A plug-in whose engine, or its link to the host, did not start tells
+    // the host and ends here.
+    if (gPluginMode && (!gEngineStarted || !LinkHostReady())) {
+        SendHostMessage(gHostWindow, HOSTMSG_STARTED, 0, kHostStartFailed);
+        return false;
+    }
     // Restore a maximised or minimised window; select the last viewpoint command.
     std::string position = ReadPreference("Position", "none");
     T_WINDOWRECT unused{};
@@ -289,9 +295,11 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             gCommandLinePath[0] = 0;
         }
     }
-    // End the wait cursor; the splash window goes.
+    // End the wait cursor; the splash window goes; a plug-in tells the host
+    // it started, naming its frame's window.
     DoWaitCursor(0);
     CloseSplash();
+    if (gPluginMode) SendHostMessage(gHostWindow, HOSTMSG_STARTED, uint32_t(frame_->winId()), 0);
     // Help pages are in the home folder's "help" folder.
     gHelpFolder = HomeFolder() + "help";
     // Started: the first step switches to the world editor (standing alone).

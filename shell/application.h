@@ -3,8 +3,9 @@
 // view place and opens a world named on the command line; its main loop is
 // the shell's (shell/core/main_loop.h); its exit writes the preferences.
 //
-// Its last start-up step asks for the world editor; while the world editor
-// is not in the program, the first step enters browser-style viewing instead.
+// Its last start-up step asks for the world editor (standing alone, not as a
+// plug-in); should the editor not start, the first step enters
+// browser-style viewing instead.
 #pragma once
 
 #include <QCursor>

@@ -361,7 +361,10 @@ CDisplayPage::CDisplayPage(CSetup* sheet) : CPropertyPageWithHelp(IDD_DISPLAY_PA
     lockY = Named(new QCheckBox(QStringLiteral("&Y axis"), movement), IDC_LOCK_Y);
     lockZ = Named(new QCheckBox(QStringLiteral("&Z axis"), movement), IDC_LOCK_Z);
     auto* locks = new QHBoxLayout;
-    locks->addWidget(new QLabel(QStringLiteral("&Viewpoint Locks"), movement));
+    // The label's mnemonic takes the first lock's box.
+    auto* locksLabel = new QLabel(QStringLiteral("&Viewpoint Locks"), movement);
+    locksLabel->setBuddy(lockX);
+    locks->addWidget(locksLabel);
     for (QCheckBox* c : {lockX, lockY, lockZ}) locks->addWidget(c);
     m->addLayout(locks, 2, 0, 1, 3);
     background = Named(new QComboBox(drawing), IDC_BACKGROUND);

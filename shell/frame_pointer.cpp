@@ -15,7 +15,8 @@
 
 void CWinKMXMainFrame::SetViewCursor(int32_t id) {
     if (!view_) return;
-    view_->setCursor(id == CURSORID_BUILT ? BuiltCursor() : ShellCursor(id));
+    if (id == CURSORID_HIDDEN) view_->setCursor(Qt::BlankCursor);
+    else view_->setCursor(id == CURSORID_BUILT ? BuiltCursor() : ShellCursor(id));
 }
 
 void CWinKMXMainFrame::SetBuiltCursor(const T_CURSORPICTURE* picture) {

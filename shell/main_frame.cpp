@@ -393,6 +393,8 @@ void CWinKMXMainFrame::SetSwatchSources(const uint8_t* left, const uint8_t* righ
 void CWinKMXMainFrame::SetMessageString(const QString& text, bool onEditorBar) {
     const std::string engineText = ToEngineText(text);
     const std::string prompt = StatusPrompt(engineText.c_str());
+    // A plug-in's prompts go to the host instead of a status bar.
+    if (gPluginMode) SendHostPrompt(gHostWindow, prompt);
     if (onEditorBar && !gPluginMode && gModeCode != uint32_t(MODE_BEHOLDER) && gModeCode != uint32_t(MODE_BROWSER))
         if (CEditorStatusBar* b = EditorStatusBar(PromptStatusBarOfMode(gModeCode)))
             b->SetMessage(prompt.empty() ? nullptr : prompt.c_str());

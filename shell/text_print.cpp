@@ -16,6 +16,21 @@ namespace {
 
 constexpr const char* kTextDocumentName = "Print KPL";
 constexpr const char* kNotPrinted = "The text could not be printed: the printer did not start.";
+// The least margin between the paper's edges and a printed text.
+constexpr double kTextMarginMm = 20.0;
+constexpr double kMmPerInch = 25.4;
+
+// The text's area in the painter's coordinates (whose origin is the
+// printable area's corner): the paper less the margin on every side, within
+// the printable area.
+QRect TextArea(QPrinter* printer, const QRect& printable) {
+    const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
+    const int mx = int(kTextMarginMm * printer->logicalDpiX() / kMmPerInch + 0.5);
+    const int my = int(kTextMarginMm * printer->logicalDpiY() / kMmPerInch + 0.5);
+    const QRect text = paper.adjusted(mx, my, -mx, -my).translated(-page.topLeft());
+    return text.intersected(QRect(QPoint(0, 0), printable.size()));
+}
 
 }  // namespace
 
@@ -24,7 +39,7 @@ int32_t PrintTextPages(QPrinter* printer, const std::string& text) {
     printer->setDocName(QString::fromLatin1(kTextDocumentName));
     QPainter painter;
     if (!painter.begin(printer)) return 0;
-    const QRect page = painter.viewport();
+    const QRect page = TextArea(printer, painter.viewport());
     const QRect sample = painter.fontMetrics().boundingRect(QStringLiteral("test"));
     const int lineHeight = painter.fontMetrics().lineSpacing() > sample.height() ? painter.fontMetrics().lineSpacing()
                                                                                  : sample.height();
@@ -34,8 +49,7 @@ int32_t PrintTextPages(QPrinter* printer, const std::string& text) {
         QString shown = FromEngineText(pages[i]);
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        painter.drawText(QRect(0, 0, page.width(), page.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
-                         shown);
+        painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, shown);
     }
     painter.end();
     return int32_t(pages.size());

@@ -1,7 +1,8 @@
 // Printing texts on the application's printer (shell/view_print.h): the
 // text window's Print and the print step of the in-world text editor. A
-// text prints as the document "Print KPL", as many lines per page as the
-// printable height takes, lines ended by CR, LF or CR LF.
+// text prints as the document "Print KPL", 20 mm at least from the paper's
+// edges, as many lines per page as that height takes, lines ended by CR, LF
+// or CR LF.
 #pragma once
 
 #include <cstdint>

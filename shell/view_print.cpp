@@ -1,12 +1,15 @@
 #include "shell/view_print.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 
 #include <memory>
 
@@ -14,6 +17,7 @@
 #include "engine/shell_services.h"
 #include "platform/engine_text.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/document.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_printing.h"
 #include "shell/core/view_step.h"
@@ -23,21 +27,37 @@
 namespace {
 
 constexpr const char* kDefaultPdfName = "Printed World.pdf";
+constexpr const char* kPdfSuffix = ".pdf";
+constexpr const char* kSetupAccept = "OK";
 
 QWidget* DialogOwner() { return gMainFrame ? static_cast<QWidget*>(gMainFrame->View()) : nullptr; }
+
+// The PDF file proposed for the open world: its name with ".pdf" beside it;
+// "Printed World.pdf" in the worlds folder (or the home folder) while no
+// world file is open.
+QString ProposedPdfFile() {
+    const QFileInfo world(FromEngineText(DocumentPathName()));
+    if (!DocumentPathName().empty() && !world.completeBaseName().isEmpty())
+        return world.dir().filePath(world.completeBaseName() + QString::fromLatin1(kPdfSuffix));
+    QString folder = FromEngineText(gWorldFolder);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return QDir(folder).filePath(QString::fromLatin1(kDefaultPdfName));
+}
 
 }  // namespace
 
 QPrinter* ShellPrinter() {
     static std::unique_ptr<QPrinter> printer;
+    static QString proposed;  // the file last proposed, while the user keeps it
     if (!printer) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            QString folder = FromEngineText(gWorldFolder);
-            if (folder.isEmpty()) folder = QDir::homePath();
-            printer->setOutputFileName(QDir(folder).filePath(QString::fromLatin1(kDefaultPdfName)));
-        }
+        if (QPrinterInfo::availablePrinters().isEmpty()) printer->setOutputFormat(QPrinter::PdfFormat);
+    }
+    // A PDF file follows the open world until the user names another one.
+    if (printer->outputFormat() == QPrinter::PdfFormat &&
+        (printer->outputFileName().isEmpty() || printer->outputFileName() == proposed)) {
+        proposed = ProposedPdfFile();
+        printer->setOutputFileName(proposed);
     }
     return printer.get();
 }
@@ -86,10 +106,14 @@ void RequestPrint() { PrintWithDialog(); }
 
 // Print setup: the print dialog in its setup form; the printer chosen and its
 // settings stay the application's printer for the next print.
+// The PDF file stays offered among the printers (where none is installed it
+// is the only one); the dialog prints nothing, so its button says OK.
 void PrinterSetup() {
     QPrintDialog dialog(ShellPrinter(), DialogOwner());
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintToFile);
+    for (QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok)) accept->setText(QString::fromLatin1(kSetupAccept));
     dialog.exec();
 }
 

@@ -44,6 +44,26 @@ public:
         Pair(0, "3DFACE").Pair(8, layer).Int(62, colour);
         return Point(10, a).Point(11, b).Point(12, c).Point(13, d);
     }
+    DxfWriter& Line(const DxfPoint& a, const DxfPoint& b, const std::string& layer = "0", int colour = 256) {
+        return Pair(0, "LINE").Pair(8, layer).Int(62, colour).Point(10, a).Point(11, b);
+    }
+    // A SOLID or TRACE (`entity`) of corners 1 to 4 in the file's order
+    // (drawn 1, 2, 4, 3).
+    DxfWriter& Filled(const char* entity, const std::array<DxfPoint, 4>& corners, const std::string& layer = "0",
+                      int colour = 256) {
+        Pair(0, entity).Pair(8, layer).Int(62, colour);
+        for (int k = 0; k < 4; ++k) Point(10 + k, corners[size_t(k)]);
+        return *this;
+    }
+    // A polygon mesh of `m` x `n` vertices given row by row, with the flags
+    // beside 16 (1 closed in M, 32 closed in N).
+    DxfWriter& PolygonMesh(int m, int n, int flags, const std::vector<DxfPoint>& vertices,
+                           const std::string& layer = "0", int colour = 256) {
+        Pair(0, "POLYLINE").Pair(8, layer).Int(62, colour).Int(66, 1).Point(10, {0, 0, 0}).Int(70, 16 | flags);
+        Int(71, m).Int(72, n);
+        for (const auto& v : vertices) Pair(0, "VERTEX").Pair(8, layer).Point(10, v).Int(70, 64);
+        return Pair(0, "SEQEND").Pair(8, layer);
+    }
     DxfWriter& Block(const std::string& name, const DxfPoint& base) {
         return Pair(0, "BLOCK").Pair(8, "0").Pair(2, name).Int(70, 0).Point(10, base).Pair(3, name);
     }

@@ -3,8 +3,9 @@
 // compiler chooses, labels for jumps, declaration and initialiser blocks,
 // procedure headers, resume blocks. Plus a small harness that places code in
 // an engine block, installs a world root program, and three extension
-// handlers standing in for the variable and parameter built-ins of later
-// modules.
+// handlers of the harness's own (slots kExtVar, kExtParam, kExtReturn) that
+// hand-assembled code calls through the interpreter's extension slots for a
+// local variable, an argument and a return with a value.
 #pragma once
 
 #include <cstdint>

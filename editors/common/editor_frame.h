@@ -1,8 +1,8 @@
 // The frame every editor's mode stands on: its command rows and the run of
 // one row (history, button light, repeat guard, the wait for the pointer
 // buttons' release), the lights of its menu area, its icon over the view, its
-// in-world menus and their status refresh, the answer of a command whose work
-// is not in the program yet, and the helpers of the dialogue loops its
+// in-world menus and their status refresh, the answer of a command that is
+// not available, and the helpers of the dialogue loops its
 // commands run. Each editor keeps its own state (its mode's header names
 // it); the frame works on what the editor hands it.
 //
@@ -73,9 +73,9 @@ bool FunctionActs(int32_t n);
 // is not `notAvailable`; a code no row holds when the fallback serves it.
 bool CommandAvailable(std::span<const T_COMMANDENTRY> rows, uint32_t code, void (*notAvailable)());
 
-// The "not available" answer of a row whose work is not in the program yet:
-// an alert (information, OK) that names the command ("This command" for a
-// null name) and the editor ("world editor", "shape editor"); nothing changes.
+// The "not available" answer of a command that cannot act: an alert
+// (information, OK) that names the command ("This command" for a null name)
+// and the editor ("world editor", "shape editor"); nothing changes.
 void ShowNotAvailable(const char* editor, const char* command);
 
 // A row that runs function code N of the engine's function table.

@@ -42,6 +42,8 @@ enum : int32_t {
     kOuterLineColour = 1,
     kCrossColour = 15,
     kDefaultDisplayColour = 1,
+    kFeedbackColour = 5,  // the cross hair and the outline of the region Magnify Window places
+    kFeedbackSaves = 8,   // screen areas saved under what the pointer draws
 };
 enum : int32_t { PANE_NONE = 0, PANE_CANVAS = 1, PANE_MAGNIFIER = 2 };
 
@@ -50,6 +52,8 @@ extern T_IMAGEPLACE gImagePlace;
 extern T_MAGNIFIER gMagnifier;
 extern uint8_t gMagnifierOn;  // kept across leaving and entering the editor
 extern int32_t gImageWorkWidth, gImageWorkHeight;  // the current image's size, 0 without one
+// Set when the pointer must be drawn again at the next tracking even where it did not move.
+extern uint8_t gForceImagePointerUpdate;
 
 // ---- the panes and the view ----------------------------------------------------------------------------
 // Recomputes the panes for the current screen, switching the magnifier when
@@ -77,8 +81,20 @@ void ScrollImageCommand();
 // ---- pointer and status ----------------------------------------------------------------------------------
 // The pane under screen position (x, y) and the canvas position it stands for.
 int32_t ImagePaneAt(int32_t x, int32_t y, int32_t* canvasX, int32_t* canvasY);
-// Follows the pointer: the pane, the pointer's image position in the status fields.
+// Follows the pointer (once it moved, or a redraw asked for it): the pane,
+// the pointer's image position in the status fields, and what stands for the
+// pointer: over either pane an armed tool's cross hair (the view's pointer
+// hidden), the outline of the region Magnify Window places, or the tool's
+// own pointer picture (a negative pointer state), the carried brush drawn
+// under it on the canvas and in the magnifier; outside them the default
+// pointer. What it draws is put back from saved screen areas.
 void TrackImagePointer();
+// Puts back the screen under what the pointer drew.
+void RestoreFeedbackBackground();
+// Forgets what the pointer drew (the screen was drawn anew) and asks for it again.
+void ForgetFeedback();
+// The feedback put back, the default pointer picture, the pointer shown (the editor leaves).
+void RestoreDefaultPointer();
 // Writes the pointer's image position (canvas coordinates); -1 outside the image.
 int32_t UpdatePointerStatus(int32_t x, int32_t y);
 // Writes the current image's number, size, name and flag letters.

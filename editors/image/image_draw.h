@@ -14,13 +14,16 @@
 // The pen table: ten pens, pen n is n + 1 pixels wide and made of filled
 // rectangles {x0, y0, x1, y1} relative to the pen's top-left corner.
 //
-// The brush: pixels cut from an image (colour 0 transparent), kept by the
-// editor beside the image block; while it is carried (pointer state 0) a
-// click stamps it with its top-left corner under the pointer.
+// The brush (gBrush, image_mode_state.h): pixels cut from an image (colour 0
+// transparent), kept by the editor beside the image block; while it is
+// carried (pointer state 0) a click stamps it with its top-left corner under
+// the pointer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "editors/image/image_mode_state.h"
 
 enum : int32_t {
     DRAWMODE_SCREEN = 1,
@@ -39,16 +42,6 @@ struct T_PEN {
 };
 extern const T_PEN kPens[kPenCount];
 extern int16_t gPenIndex;  // the current pen, 0 at start
-
-// The brush's capacity at the editor's entry; it grows to what a cut needs.
-constexpr int32_t kBrushBufferBytes = 32000;
-struct T_BRUSH {
-    std::vector<uint8_t> pixels;  // width * height, rows top first; 0 transparent
-    int32_t width = 0, height = 0;
-    int32_t capacity = 0;
-    bool exists = false;
-};
-extern T_BRUSH gBrush;
 
 // The display colour (settings byte 29, 1 when it is 0): how colour 0 shows.
 uint8_t ImageDisplayColour();

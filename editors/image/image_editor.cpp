@@ -331,6 +331,7 @@ bool ImageEditorWaits() { return gImageTickFoundNothing && gImageEditorRunning &
 
 int32_t ExitImageEditor() {
     if (!gImageEditorRunning) return gNextImageEditorMode;
+    RestoreDefaultPointer();
     StoreCurrentImage();
     gImageEditorRunning = 0;
     RestoreWindowImagePlaces();
@@ -372,7 +373,10 @@ int32_t DispatchImageCommand(uint32_t code) {
     const uint32_t outer = gCurrentImageCommand;
     gCurrentImageCommand = code;
     const uint32_t tool = gImageToolCode;
+    // What the pointer drew goes before the command draws; the next tick draws it again.
+    RestoreFeedbackBackground();
     RunCommandRow(kRun, *row, code, gImageDispatchDepth, gImageRepeatGuardTime);
+    gForceImagePointerUpdate = 1;
     if (tool != gImageToolCode && tool != 0) SetToolButtonLight(tool, false);
     if (gImageToolCode == code) SetToolButtonLight(code, true);
     gCurrentImageCommand = outer;

@@ -361,7 +361,11 @@ int32_t ImportPictureFile(const char* path) {
     uint8_t table[kColours];
     IdentityTable(table);
     gImportPalette = nullptr;
-    if (r.palette) {
+    // A picture in the palette the images are shown in (one this editor
+    // exported, say) takes its pixels as they are: nothing to ask.
+    const uint8_t* shown = SharedImagePalette() ? SharedImagePalette() : gPaletteRgb;
+    const bool samePalette = r.palette && shown && std::memcmp(r.palette, shown, kImagePaletteBytes) == 0;
+    if (r.palette && !samePalette) {
         const uint32_t answer = AskRemap();
         if (answer == RESULT_CANCEL) return -1;
         if (answer == RESULT_OK) BuildRemapTable(r.palette, gPaletteRgb, table);
@@ -684,9 +688,34 @@ std::string PicturePattern() {
     return pattern;
 }
 
-std::string ChosenPicture(int32_t prompt) {
+// The extension text of a format the codec writes.
+const char* FormatExtension(int32_t format) {
+    switch (format) {
+        case PICTUREFMT_BMP: return Msg(MSG_EXT_BMP);
+        case PICTUREFMT_PNG: return Msg(MSG_PICTURE_EXT_PNG);
+        default: return Msg(MSG_PICTURE_EXT_PCX);
+    }
+}
+
+// The file name Export Picture proposes: the current image's name (a folder
+// separator in it made a dash), with the last picture's extension when the
+// codec writes that format, else the extension of the format proposed for
+// names without one.
+std::string ExportPictureName() {
+    std::string name = ListedImageName(gCurrentImage);
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '-';
+    const size_t dot = gDataFileNameAsTyped.rfind('.');
+    const int32_t last = dot == std::string::npos ? PICTUREFMT_UNKNOWN : PictureFormatOfName(gDataFileName);
+    if (last >= 0) return name + gDataFileNameAsTyped.substr(dot);
+    std::string extension = FormatExtension(gDefaultPictureFormat);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name + "." + extension;
+}
+
+std::string ChosenPicture(int32_t prompt, const std::string& proposed) {
     const std::string pattern = PicturePattern();
-    const char* chosen = SelectFile(pattern.c_str(), gDataFileNameAsTyped.c_str(), Msg(prompt), kPictureTypes);
+    const char* chosen = SelectFile(pattern.c_str(), proposed.c_str(), Msg(prompt), kPictureTypes);
     if (!chosen || !*chosen) return {};
     char located[1024];
     const std::string path = LocateFileShort(chosen, located, sizeof located) ? located : chosen;
@@ -699,7 +728,7 @@ std::string ChosenPicture(int32_t prompt) {
 
 void ImportImageFile() {
     StoreCurrentImage();
-    const std::string path = ChosenPicture(MSG_IMPORT_PICTURE);
+    const std::string path = ChosenPicture(MSG_IMPORT_PICTURE, gDataFileNameAsTyped);
     if (path.empty()) return;
     ImportPictureFile(path.c_str());
 }
@@ -707,7 +736,7 @@ void ImportImageFile() {
 void ExportImageFile() {
     if (!CurrentImagePixels()) return;
     StoreCurrentImage();
-    const std::string path = ChosenPicture(MSG_EXPORT_PICTURE);
+    const std::string path = ChosenPicture(MSG_EXPORT_PICTURE, ExportPictureName());
     if (path.empty()) return;
     ExportPictureFile(path.c_str());
 }

@@ -103,6 +103,18 @@ struct T_IMAGEDISCARD {
 };
 extern T_IMAGEDISCARD gImageDiscard;
 
+// The brush: pixels cut from an image (colour 0 transparent), carried under
+// the pointer in pointer state 0 and stamped by a click (image_draw.h). Its
+// capacity at the editor's entry; it grows to what a cut needs.
+constexpr int32_t kBrushBufferBytes = 32000;
+struct T_BRUSH {
+    std::vector<uint8_t> pixels;  // width * height, rows top first; 0 transparent
+    int32_t width = 0, height = 0;
+    int32_t capacity = 0;
+    bool exists = false;
+};
+extern T_BRUSH gBrush;
+
 // ---- interfaces --------------------------------------------------------------------------------------
 // 0 when the editor runs; 0x4D000001 when it cannot start.
 int32_t EnterImageEditor();
@@ -132,7 +144,8 @@ void RestoreWindowImagePlaces();
 const T_COMMANDENTRY* FindImageCommand(uint32_t code);
 const char* ImageCommandName(uint32_t code);
 bool ImageCommandAvailable(uint32_t code);
-// The "not available" answer of the rows whose work is not in the program.
+// The "not available" alert of the image editor. No row of the table holds
+// it; a row that did would be greyed (CommandAvailable).
 void ImageCmd_NotAvailable();
 // Whether the world's access flags forbid editing its images.
 bool ImageEditingRefused();

@@ -864,13 +864,24 @@ void LayoutCmd_LoadLayoutPicture() {
     AfterPicture();
 }
 
+// The views' background before a window picture made it the pictures' (the
+// world's setting, which every mode draws): the last window picture
+// unloaded gives it back.
+namespace {
+uint8_t sBackgroundBeforePicture = kBackgroundPlainMode;
+}  // namespace
+
 void LayoutCmd_LoadWindowPicture() {
     const int32_t n = gCurrentViewNumber;
     const uint8_t* v = ViewRecord(n);
     if (!v) return;
     const int32_t slot = PictureSlotFor(LoadI16(v, VIEWREC_BACKDROP));
-    if (PromptLoadDataSlot(slot) != -1)
-        if (uint8_t* w = ViewRecord(n)) StoreI16(w, VIEWREC_BACKDROP, int16_t(slot));
+    // No picture loaded (the choice cancelled, or a file refused): the
+    // background stays as it was; a picture mode without a picture would
+    // leave every view black, in every mode.
+    if (PromptLoadDataSlot(slot) == -1) return;
+    if (uint8_t* w = ViewRecord(n)) StoreI16(w, VIEWREC_BACKDROP, int16_t(slot));
+    if (gBackgroundMode != kBackgroundPictureMode) sBackgroundBeforePicture = gBackgroundMode;
     gBackgroundImage = -1;
     gBackgroundMode = kBackgroundPictureMode;
     AfterPicture();
@@ -899,6 +910,6 @@ void LayoutCmd_UnloadLayoutPicture() {
 
 void LayoutCmd_UnloadWindowPicture() {
     if (!UnloadPicture(gCurrentViewNumber, VIEWREC_BACKDROP)) return;
-    gBackgroundMode = SomeWindowPicture() ? kBackgroundPictureMode : kBackgroundPlainMode;
+    gBackgroundMode = SomeWindowPicture() ? kBackgroundPictureMode : sBackgroundBeforePicture;
     AfterPicture();
 }

@@ -82,6 +82,10 @@ void LayoutCmd_Edit();
 void LayoutCmd_Duplicate();
 void LayoutCmd_Delete();
 void LayoutCmd_LoadLayoutPicture();
+// A window picture loaded makes the views' background the pictures'; a
+// choice cancelled or a file refused changes nothing. The last one unloaded
+// gives the background back as it was before (plain when no picture was
+// loaded in this run).
 void LayoutCmd_LoadWindowPicture();
 void LayoutCmd_UnloadLayoutPicture();
 void LayoutCmd_UnloadWindowPicture();

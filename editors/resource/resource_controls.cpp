@@ -273,10 +273,20 @@ void ResourceCmd_CreateControl() {
         return;
     }
     RefreshResourceEditor();
-    // Placement: the pointer's place shows until the main button goes down;
-    // a click there gives the template's size, a drag the dragged one.
+    // Placement: the new control follows the pointer, whose place the status
+    // shows, until the main button goes down (it is never left where the
+    // template puts it, over the dialogue's title bar); a click there gives
+    // the template's size, a drag the dragged one.
+    int32_t followedX = -1, followedY = -1;
     while (gMouseState && !(gMouseState->buttons & POINTER_BUTTON_MAIN)) {
         const int16_t point[2] = {int16_t(gMouseState->x), int16_t(gMouseState->y)};
+        if (point[0] != followedX || point[1] != followedY) {
+            followedX = point[0], followedY = point[1];
+            T_SCREENRECT at = GetItemRect(id, nullptr);
+            at.x = point[0], at.y = point[1];
+            SetItemRect(id, at, 0);
+            RefreshResourceEditor();
+        }
         UpdateResourceStatus(point, true, true);
         if (WaitMessages() == 0) break;
     }

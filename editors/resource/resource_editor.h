@@ -5,9 +5,9 @@
 //
 // The in-world menus MENU_E_MAIN, MENU_E_TOOLS and MENU_E_STATUS get the
 // status block (gResEditorStatus, resource_view.h) as their data block.
-// Commands whose work is not in the program yet hold ResourceCmd_NotAvailable
-// and the menus grey them (ResourceCommandAvailable), as they grey the
-// commands on a dialog while none is shown.
+// Every row's handler does its command's work; ResourceCommandAvailable
+// tells the menus which commands cannot act now (the commands on a dialog
+// and its controls while none is shown).
 #pragma once
 
 #include <cstdint>

@@ -260,8 +260,15 @@ bool CommitWorkItem(int32_t item) {
 }
 
 void EditControl(int32_t page) {
+    if (!gResDialogueRoot) return;
+    // Nothing selected: the dialogue itself (its root item) is the control
+    // edited, selected as a click on it would.
+    if (PrimaryItem() < 0 && gResItemTable[0]) {
+        SelectItem(0, false);
+        RefreshResourceEditor();
+    }
     const int32_t primary = PrimaryItem();
-    if (primary < 0 || !gResDialogueRoot) return;
+    if (primary < 0) return;
     uint8_t anchoring = 0;
     GetItemRect(primary, &anchoring);
     if (!CopyItemToWork(primary)) {

@@ -30,7 +30,9 @@ bool PackWorkItem(std::string* record);
 // Replaces the item with the packed copy, in the open undo step.
 bool CommitWorkItem(int32_t item);
 
-// Edit Control (page -1: the page shown last) and Flags (the Flags page).
+// Edit Control (page -1: the page shown last) and Flags (the Flags page) of
+// the primary item; with nothing selected, of the dialogue's root item,
+// which they select.
 void EditControl(int32_t page);
 void ResourceCmd_EditControl();
 void ResourceCmd_Flags();

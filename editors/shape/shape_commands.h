@@ -4,10 +4,8 @@
 // The codes are shape_codes.h. Row flags: CMDF_WAIT_RELEASE and
 // CMDF_NO_BUTTON_LIGHT (engine/core/events.h).
 //
-// Commands whose editing work is not in the program yet hold the handler
-// ShapeCmd_NotAvailable: it says so in an alert box (not while a shape
-// program drives the editor) and changes nothing; the menus grey them
-// (ShapeCommandAvailable).
+// Every row's handler does its command's work; ShapeCommandAvailable tells
+// the menus which commands cannot act now.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +28,9 @@ bool ShapeCommandAvailable(uint32_t code);
 // The command-history menu of the view's second button: the chosen command
 // runs as a top-level command (it lights and moves to the front of the history).
 void RepeatFromCommandHistory();
-// Every command whose work is not in the program yet: the alert that says so.
+// The alert that the current command is not available (not while a shape
+// program drives the editor); changes nothing. No row of the table holds it;
+// a row that did would be greyed (CommandAvailable).
 void ShapeCmd_NotAvailable();
 // "Color Facets...": the facet-colour dialogue EDIT_C_FACSHP on the shape under edit.
 void ShapeCmd_ColourFacets();

@@ -28,6 +28,9 @@ constexpr int32_t kEndMarkSize = 2;
 constexpr int32_t kHighestShapeAttr = ATTR_TEXTURES_USED;
 // The step code that names a commit in the undo journal.
 constexpr int32_t kUndoStepCommit = 8;
+// A name table with no group: its two end words; and the header word that points at the table.
+constexpr int32_t kEmptyNameTableSize = 4;
+constexpr int32_t kShapeNameTableFieldSize = 4;
 
 // Empty forms of the sections the copy adds when a shape lacks them.
 constexpr uint8_t kEmptyPoints[] = {0, 0, 8, 0, 0, 0, 1, 0};
@@ -347,12 +350,24 @@ uint8_t* StoredPlace(int32_t n) {
 
 void WriteName(int32_t n) { WriteShapeSlotName(n, gShapeEditName); }
 
+// The chunk's name table, made empty at the chunk's end when it has none,
+// with the four bytes and the header word that points at them recorded, so
+// that an undo takes the table away again. -1 when it cannot be made.
+int32_t EnsureRecordedNameTable() {
+    if (!gShapeBlock) return -1;
+    if (LoadI32(gShapeBlock, kShapeNameTableField) != 0) return EnsureShapeNameTable();
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_NAMES, 0, kEmptyNameTableSize, gShapeBlock + gShapeBlockUsed);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_NAMES, kShapeNameTableFieldSize, kShapeNameTableFieldSize,
+                  gShapeBlock + kShapeNameTableField);
+    return EnsureShapeNameTable();
+}
+
 }  // namespace
 
 void WriteShapeSlotName(int32_t n, const char* name) {
     char copy[T_SHAPENAME::kNameSize];  // the name may lie in the chunk, which can move
     StoreNameField(reinterpret_cast<uint8_t*>(copy), name);
-    if (n < 0 || EnsureShapeNameTable() != 0) return;
+    if (n < 0 || EnsureRecordedNameTable() != 0) return;
     uint8_t* rec = NameRecordOf(n);
     if (!rec) {
         uint8_t group[kNewNameGroupSize];

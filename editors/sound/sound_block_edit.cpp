@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "editors/sound/sound_commands.h"
 #include "editors/sound/sound_data.h"
@@ -97,10 +98,24 @@ void RemoveSamples(int32_t start, int32_t end) {
 // Asks for journal room; true to go on.
 bool Room(int64_t bytes) { return CheckUndoRoom(int32_t(std::min<int64_t>(bytes, INT32_MAX))) != 0; }
 
-void OneStep(void (*change)()) {
+// Runs a change of the record's length as one step; false when it changed
+// nothing. A change that leaves
+// the record as it was (silence cut from a record at its least length,
+// which silence fills up again) takes its step back: the journal would not
+// see that its records, of other lengths, cancel out, and Undo would be
+// spent on it.
+bool OneStep(void (*change)()) {
+    const std::vector<uint8_t> before(gSoundEditRecord, gSoundEditRecord + RecordLength());
+    const uint8_t modified = gSoundEditModified;
     BeginUndoStep();
     change();
+    if (size_t(RecordLength()) == before.size() && std::memcmp(gSoundEditRecord, before.data(), before.size()) == 0) {
+        RollBackUndoStep(UNDO_GROUP_SOUND);
+        gSoundEditModified = modified;
+        return false;
+    }
     RecordUndoStepHeader(0);
+    return true;
 }
 
 int32_t ClipSampleCount() {
@@ -147,13 +162,14 @@ void DeleteBlockCommand() {
 void CropCommand() {
     if (!BlockInside()) return;
     if (!Room(int64_t(gSoundTotalSamples - 1 - gSoundBlockEnd + gSoundBlockStart) * Width())) return;
-    OneStep([] {
+    const bool changed = OneStep([] {
         const int32_t s = gSoundBlockStart, e = gSoundBlockEnd, l = gSoundTotalSamples - 1;
         if (e < l) RemoveSamples(e + 1, l);
         if (s > 0) RemoveSamples(0, s - 1);
     });
     gSoundBlockStart = gSoundBlockEnd = gSoundMark = -1;
-    Changed();
+    if (changed) Changed();
+    else DrawWaveform(1);
 }
 
 void RescaleCommand() {

@@ -27,6 +27,7 @@ constexpr int32_t kEmptyBlockCapacity = 1024;
 constexpr int32_t kEmptyBlockUsed = kSoundRecordsAt + kSoundListEndSize + kEmptySoundNameTableLength;  // 262
 constexpr const char kEmptyBlockText[] = "Default minimum sound file\x1A";
 constexpr int32_t kResizeSlack = 8;  // the byte mover's room beyond the used part
+constexpr int64_t kMostBlockBytes = 0x7FFFFEFF;  // the most the engine allocator gives
 constexpr int32_t kListCellSize = kSoundNameSize + 1;  // one name text in the pick list
 // The silent record a deleted slot keeps: {format 0, length 13, '@', 0, 0, one zero sample}.
 constexpr int32_t kEmptyRecordLength = kSoundRecordHead + 1;
@@ -81,10 +82,48 @@ uint8_t* SoundRecord(int32_t n) {
     return at < 0 ? nullptr : gSoundBlock + at;
 }
 
+std::vector<int32_t> SoundRecordOffsets(const uint8_t* block, int32_t used, int32_t* listEnd) {
+    std::vector<int32_t> offsets;
+    if (listEnd) *listEnd = -1;
+    if (!block) return offsets;
+    int32_t at = kSoundRecordsAt;
+    while (at + kSoundRecordHead <= used && LoadI16(block, at) != kSoundListEnd) {
+        const int32_t length = LoadI32(block, at + SOUNDREC_LENGTH);
+        if (length < kSoundRecordHead || length > used - at) break;
+        offsets.push_back(at);
+        at += length;
+    }
+    if (listEnd && at + kSoundListEndSize <= used) *listEnd = at;
+    return offsets;
+}
+
+std::unordered_map<uint16_t, uint8_t*> SoundNameRecordsBySlot(uint8_t* table, const uint8_t* end) {
+    // The walk of NameTableFind, keeping the first record of each number.
+    std::unordered_map<uint16_t, uint8_t*> found;
+    uint8_t* p = NameTableGroups(table, end);
+    if (!p) return found;
+    while (p + 2 <= end && LoadU16(p, T_NAMERECORD::kKind) != kNameGroupEnd) {
+        uint16_t current = kNameGroupEnd;  // no number before the group's first numbering record
+        while (p + 2 <= end && LoadU16(p, T_NAMERECORD::kKind) != kNameGroupEnd) {
+            if (p + T_NAMERECORD::kHeadSize > end) return found;
+            const uint16_t kind = LoadU16(p, T_NAMERECORD::kKind);
+            const uint16_t length = LoadU16(p, T_NAMERECORD::kLength);
+            if (length < T_NAMERECORD::kHeadSize || p + length > end) return found;
+            if (NumbersItsGroup(kind) && length >= T_NAMERECORD::kNumber + 2) current = LoadU16(p, T_NAMERECORD::kNumber);
+            if (kind == NAME_KIND_SOUND) found.emplace(current, p);
+            p += length;
+        }
+        p += 2;
+    }
+    return found;
+}
+
 int32_t SoundSampleCount(const uint8_t* record) {
     const int32_t bytes = LoadI32(record, SOUNDREC_LENGTH) - kSoundRecordHead;
     return LoadI16(record, SOUNDREC_FORMAT) == SOUNDFMT_16BIT ? bytes / 2 : bytes;
 }
+
+uint8_t* SoundNameTableStart() { return TableStart(); }
 
 uint8_t* FindSoundNameRecord(int32_t n) {
     uint8_t* table = TableStart();
@@ -98,6 +137,20 @@ std::string SoundName(int32_t n) {
     if (!gSoundBlock || n < 0 || n >= CountSounds()) return Msg(MSG_NO_IMAGE);
     if (const uint8_t* rec = FindSoundNameRecord(n)) return NameText(rec);
     return DefaultSoundName(n);
+}
+
+std::vector<std::string> SoundNames() {
+    const int32_t count = CountSounds();
+    std::vector<std::string> names;
+    names.reserve(size_t(count));
+    uint8_t* table = TableStart();
+    const auto records = table ? SoundNameRecordsBySlot(table, gSoundBlock + gSoundBlockUsed)
+                               : std::unordered_map<uint16_t, uint8_t*>{};
+    for (int32_t n = 0; n < count; ++n) {
+        const auto it = records.find(uint16_t(n));
+        names.push_back(it != records.end() ? NameText(it->second) : DefaultSoundName(n));
+    }
+    return names;
 }
 
 void GetSoundName(char* buffer, int32_t n) {
@@ -163,17 +216,17 @@ int32_t SetSoundNameRecord(int32_t n, const char* name) {
 // ---- the pick list ----------------------------------------------------------------------------------------
 
 T_PICKENTRY* BuildSoundList(const char* title, int32_t flags) {
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
+    const int32_t count = int32_t(names.size());
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kListCellSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));
     if (!list) return nullptr;
     char* cells = reinterpret_cast<char*>(list + count + 1);
     int32_t k = 0;
     for (int32_t n = 0; n < count; ++n) {
-        const std::string name = SoundName(n);
-        if (name == gEmptySlotName) continue;
+        if (names[size_t(n)] == gEmptySlotName) continue;
         char* cell = cells + k * kListCellSize;
-        GetSoundName(cell, n);
+        StoreNameField(reinterpret_cast<uint8_t*>(cell), names[size_t(n)].c_str());
         list[k++] = {cell, n, 0};
     }
     list[k] = {nullptr, 0, 0};
@@ -187,6 +240,33 @@ T_PICKENTRY* BuildSoundList(const char* title, int32_t flags) {
 
 void HandSoundsToDevices() { HandSoundBlockToDevices(gSoundBlock); }
 
+namespace {
+
+// Grows gSoundBlock by half again (and the mover's slack) until `needed`
+// bytes fit; the devices get a moved block. False when there is no memory,
+// the block then as it was.
+bool GrowSoundBlock(int64_t needed) {
+    int64_t capacity = gSoundBlockCapacity;
+    while (needed + kResizeSlack > capacity) capacity = capacity * 3 / 2 + kResizeSlack;
+    if (capacity == gSoundBlockCapacity) return true;
+    if (capacity > kMostBlockBytes) capacity = needed + kResizeSlack;
+    if (capacity > kMostBlockBytes) return false;
+    uint8_t* const before = gSoundBlock;
+    void* grown = ReallocMemory(gSoundBlock, int32_t(capacity));
+    if (!grown) return false;
+    gSoundBlock = static_cast<uint8_t*>(grown);
+    gSoundBlockCapacity = int32_t(capacity);
+    if (gSoundBlock != before) HandSoundsToDevices();
+    return true;
+}
+
+}  // namespace
+
+bool ReserveSoundBlockBytes(int64_t extra) {
+    assert(extra >= 0);
+    return gSoundBlock && GrowSoundBlock(int64_t(gSoundBlockUsed) + extra);
+}
+
 intptr_t InsertSoundBlockBytes(uint8_t* place, int32_t newLength, int32_t oldLength, const uint8_t* source) {
     assert(gSoundBlock && place >= gSoundBlock && place + oldLength <= gSoundBlock + gSoundBlockUsed);
     gOutOfMemoryFlag = 0;
@@ -195,20 +275,12 @@ intptr_t InsertSoundBlockBytes(uint8_t* place, int32_t newLength, int32_t oldLen
     uint8_t* const before = gSoundBlock;
     const bool sourceInside = source && source >= gSoundBlock && source < gSoundBlock + gSoundBlockCapacity;
     const int32_t sourceAt = sourceInside ? int32_t(source - gSoundBlock) : 0;
-    int32_t capacity = gSoundBlockCapacity;
-    while (gSoundBlockUsed + delta + kResizeSlack > capacity) capacity = capacity * 3 / 2 + kResizeSlack;
-    if (capacity != gSoundBlockCapacity) {
-        void* grown = ReallocMemory(gSoundBlock, capacity);
-        if (!grown) {
-            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
-            gOutOfMemoryFlag = 1;
-            return 0;
-        }
-        gSoundBlock = static_cast<uint8_t*>(grown);
-        gSoundBlockCapacity = capacity;
-        if (sourceInside) source = gSoundBlock + sourceAt;
-        if (gSoundBlock != before) HandSoundsToDevices();
+    if (!GrowSoundBlock(int64_t(gSoundBlockUsed) + delta)) {
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
+        gOutOfMemoryFlag = 1;
+        return 0;
     }
+    if (sourceInside) source = gSoundBlock + sourceAt;
     if (ReplaceBlockBytes(gSoundBlock + at, newLength, oldLength, gSoundBlock + gSoundBlockCapacity, source,
                           gSoundBlockUsed - at) != 0) {
         AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
@@ -294,8 +366,14 @@ int16_t DeleteSoundSlot(int32_t n) {
 int32_t FreeSoundBlockIfEmpty() {
     if (!gSoundBlock) return 0;
     const int32_t count = CountSounds();
-    for (int32_t n = 0; n < count; ++n)
-        if (!SoundSlotFree(n)) return 0;
+    uint8_t* table = TableStart();
+    if (count > 0 && !table) return 0;  // unnamed sounds
+    const auto records = table ? SoundNameRecordsBySlot(table, gSoundBlock + gSoundBlockUsed)
+                               : std::unordered_map<uint16_t, uint8_t*>{};
+    for (int32_t n = 0; n < count; ++n) {
+        const auto it = records.find(uint16_t(n));
+        if (it == records.end() || !Named(it->second, gEmptySlotName)) return 0;
+    }
     HandSoundBlockToDevices(nullptr);
     FreeMemory(gSoundBlock);
     gSoundBlock = nullptr;

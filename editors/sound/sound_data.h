@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dialogue/pick_lists.h"
@@ -29,13 +30,27 @@ uint8_t* SoundRecord(int32_t n);
 int32_t SoundRecordOffset(int32_t n);
 // The number of samples of a record.
 int32_t SoundSampleCount(const uint8_t* record);
+// The offsets of the records of a block of `used` bytes, found in one walk
+// that stops where CountSounds stops; `listEnd` (when given) receives the
+// offset of the list end, or -1 when the block holds none.
+std::vector<int32_t> SoundRecordOffsets(const uint8_t* block, int32_t used, int32_t* listEnd = nullptr);
+// The name record of every slot number as NameTableFind finds it (the first
+// kind-6 record in table order whose group holds that number), found in one
+// walk of the table at `table` up to `end`; empty without a table.
+std::unordered_map<uint16_t, uint8_t*> SoundNameRecordsBySlot(uint8_t* table, const uint8_t* end);
 // The kind-6 name record of slot n, or null (no block, no table, no record).
 uint8_t* FindSoundNameRecord(int32_t n);
+// The name table of gSoundBlock, or null (no block, or an offset of 0 or
+// outside the used bytes).
+uint8_t* SoundNameTableStart();
 // The name of slot n: its record's text, else the default name; the empty
 // text of message 457 for a slot out of range or without a block.
 std::string SoundName(int32_t n);
 // The same into buffer (at least 32 bytes).
 void GetSoundName(char* buffer, int32_t n);
+// The names of every slot, 0 to CountSounds() - 1, found in one walk of the
+// records and one of the name table (SoundName of each slot walks both).
+std::vector<std::string> SoundNames();
 // Message 2202 with n + 1.
 std::string DefaultSoundName(int32_t n);
 // Whether slot n is a free slot ("__EMPTY").
@@ -74,6 +89,10 @@ intptr_t InsertSoundBlockBytes(uint8_t* place, int32_t newLength, int32_t oldLen
 // Makes the empty block (header, no records, an empty name table) when there
 // is none. False after the out-of-memory alert.
 bool EnsureSoundBlock();
+// Grows gSoundBlock so that `extra` more bytes fit without a further move
+// (the devices get the moved block). False, with nothing changed and no
+// alert, when there is no block or no memory for it.
+bool ReserveSoundBlockBytes(int64_t extra);
 // Stores a record (its length from its +2) in slot n, or appends it when n
 // is not below the count (or negative), and names the slot. Stops all
 // sounds and hands the block to the devices. The slot used, or -1 (a bad

@@ -171,8 +171,8 @@ void FreeSoundEditBuffer() {
 bool AllocSoundEditBuffer() {
     FreeSoundEditBuffer();
     int32_t largest = 0;
-    for (int32_t n = 0, count = CountSounds(); n < count; ++n)
-        largest = std::max(largest, LoadI32(SoundRecord(n), SOUNDREC_LENGTH));
+    for (const int32_t at : SoundRecordOffsets(gSoundBlock, gSoundBlockUsed))
+        largest = std::max(largest, LoadI32(gSoundBlock, at + SOUNDREC_LENGTH));
     const int32_t capacity = std::max(largest, kLeastWorkArea) + kWorkAreaMargin;
     gWorkArea = static_cast<uint8_t*>(AllocMemory(kSoundDeviceLead + capacity));
     if (!gWorkArea) return false;
@@ -237,10 +237,29 @@ void StepThroughSounds(int32_t step) {
         return;
     }
     if (gSoundEditModified && !CheckUndoRoom(LoadI32(gSoundEditRecord, SOUNDREC_LENGTH))) return;
-    const int32_t start = gSoundCurrentSlot;
+    if (gSoundEditModified) StoreEditedSound();  // a step of its own
+    if (!gSoundEditRecord) {
+        DrawWaveform(1);
+        return;
+    }
+    // The free slots passed on the way are no choice of the user's: the
+    // move is one step from the sound before to the one reached, and none
+    // when a whole turn comes back to it.
+    const int16_t start = gSoundCurrentSlot;
+    DisableUndoRecording(1);
     do {
         SelectSound(gSoundCurrentSlot + step);
     } while (gSoundEditRecord && SoundSlotFree(gSoundCurrentSlot) && gSoundCurrentSlot != start);
+    DisableUndoRecording(0);
+    if (gSoundEditRecord && gSoundCurrentSlot != start) {
+        const int16_t reached = gSoundCurrentSlot;
+        gSoundCurrentSlot = start;
+        BeginUndoStep();
+        SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_ADDRESS, sizeof gSoundCurrentSlot, sizeof gSoundCurrentSlot,
+                      reinterpret_cast<const uint8_t*>(&gSoundCurrentSlot));
+        RecordUndoStepHeader(0);
+        gSoundCurrentSlot = reached;
+    }
     DrawWaveform(1);
 }
 
@@ -283,6 +302,9 @@ void StoreEditedSound() {
     HandSoundsToDevices();
     HandWorkRecordToDevices();
     if (FreeSoundBlockIfEmpty()) {
+        // No named sound is left and the block went: the journal's steps are
+        // of its bytes.
+        ResetUndoJournal();
         SelectSound(0);
         Unselect();
     }
@@ -303,8 +325,14 @@ void SoundJournalReplayed(int16_t slot) {
             gSoundViewSamples = std::min(gSoundViewSamples, gSoundTotalSamples);
             GetSoundName(gSoundCurrentName, gSoundCurrentSlot);
         } else {
+            // The step went back to another sound. The work copy was of the
+            // sound it left, whose stored bytes the step has put back: every
+            // change of the work copy since that sound was chosen is a step of
+            // its own, taken back before this one, so it is not stored again
+            // (over a slot the step emptied, say) but let go.
             const int16_t wanted = gSoundCurrentSlot;
             gSoundCurrentSlot = slot;
+            gSoundEditModified = 0;
             DisableUndoRecording(1);
             SelectSound(wanted);
             DisableUndoRecording(0);

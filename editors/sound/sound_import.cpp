@@ -1,11 +1,16 @@
 #include "editors/sound/sound_import.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editors/sound/sound_data.h"
@@ -30,6 +35,8 @@
 
 uint8_t* gSoundImportBlock;
 int32_t gSoundImportUsed;
+std::string gSoundImportName;
+bool gSoundImportQuiet;
 std::string gSoundImportFolder;
 std::string gSoundImportPattern;
 
@@ -49,6 +56,7 @@ constexpr uint8_t kSignFlip = 0x80;
 constexpr int32_t kPathEndsInContainerBytes = 5;  // ".KMX\" and ".YVJ\"
 constexpr int32_t kMostRecords = 0x7FFF;
 constexpr int64_t kReadPieceBytes = 1 << 16;  // sample data is read in pieces of about this size
+constexpr int32_t kNameGroupEndSize = 2;     // the 0xFFFF that ends a name group
 
 void FreeImportBlock() {
     FreeMemory(gSoundImportBlock);
@@ -309,16 +317,23 @@ bool ReadChunk(const char* path, bool quiet) {
     return true;
 }
 
-// The import block's record n, its name record (or null).
-uint8_t* ImportRecord(int32_t n) {
-    int32_t at = kSoundRecordsAt;
-    for (int32_t i = 0; i < n; ++i) at += LoadI32(gSoundImportBlock, at + SOUNDREC_LENGTH);
-    return gSoundImportBlock + at;
-}
-uint8_t* ImportNameRecord(int32_t n) {
+// The import block's records and the name record of each of its slots,
+// each found in one walk.
+struct ImportIndex {
+    std::vector<int32_t> records;
+    std::unordered_map<uint16_t, uint8_t*> names;
+    const uint8_t* NameRecord(int32_t n) const {
+        const auto it = names.find(uint16_t(n));
+        return it == names.end() ? nullptr : it->second;
+    }
+};
+ImportIndex IndexImportBlock() {
+    ImportIndex index;
+    index.records = SoundRecordOffsets(gSoundImportBlock, gSoundImportUsed);
     const int32_t table = LoadI32(gSoundImportBlock, CHUNK_TABLE_OFFSET);
-    if (table <= 0) return nullptr;
-    return NameTableFind(gSoundImportBlock + table, gSoundImportBlock + gSoundImportUsed, uint16_t(n), NAME_KIND_SOUND);
+    if (table > 0 && table < gSoundImportUsed)
+        index.names = SoundNameRecordsBySlot(gSoundImportBlock + table, gSoundImportBlock + gSoundImportUsed);
+    return index;
 }
 
 std::string NameOf(const uint8_t* rec) {
@@ -326,15 +341,43 @@ std::string NameOf(const uint8_t* rec) {
     return std::string(t, strnlen(t, kSoundNameSize - 1));
 }
 
-// The world slot of a record identical to `rec`, or -1.
-int32_t IdenticalWorldSlot(const uint8_t* rec) {
-    const int32_t length = LoadI32(rec, SOUNDREC_LENGTH);
-    for (int32_t n = 0, count = CountSounds(); n < count; ++n) {
-        const uint8_t* w = SoundRecord(n);
-        if (LoadI32(w, SOUNDREC_LENGTH) == length && std::memcmp(w, rec, size_t(length)) == 0) return n;
+// The names CheckSoundName(name, -1) finds in use, kept up to date as slots
+// are named: those of the slots 0, 1, 2 ... up to the first slot without a
+// name record.
+class NamesInUse {
+public:
+    explicit NamesInUse(const std::unordered_map<uint16_t, uint8_t*>& records) {
+        for (const auto& [slot, rec] : records) bySlot_[slot] = NameOf(rec);
+        Advance();
     }
-    return -1;
-}
+    // Whether CheckSoundName refuses the name ("__EMPTY", with its alert, or
+    // a name in use).
+    bool Refuses(const std::string& name) {
+        if (name == gEmptySlotName) return CheckSoundName(name.c_str(), -1) == 0;
+        const auto it = inUse_.find(name);
+        return it != inUse_.end() && it->second > 0;
+    }
+    // Slot `slot` is named `name` by a group in front of the table's others.
+    void Name(int32_t slot, const std::string& name) {
+        const auto it = bySlot_.find(slot);
+        if (slot < scanned_ && it != bySlot_.end()) {
+            --inUse_[it->second];
+            ++inUse_[name];
+            it->second = name;
+            return;
+        }
+        bySlot_[slot] = name;
+        Advance();
+    }
+
+private:
+    void Advance() {
+        for (auto it = bySlot_.find(scanned_); it != bySlot_.end(); it = bySlot_.find(++scanned_)) ++inUse_[it->second];
+    }
+    std::unordered_map<int32_t, std::string> bySlot_;
+    std::unordered_map<std::string, int32_t> inUse_;
+    int32_t scanned_ = 0;  // the slots before this one all have a name record
+};
 
 // The name with "[slot + 1]" appended, its tail overwritten when both do not fit 31 characters.
 std::string Numbered(const std::string& name, int32_t slot) {
@@ -380,6 +423,8 @@ void Remember(const char* path) {
 T_PICKENTRY* ReadSoundFile(const char* path, int32_t ask, bool quiet) {
     if (!path) return nullptr;
     const std::string stem = Stem(path);
+    gSoundImportName = BaseName(path);
+    gSoundImportQuiet = quiet;
     PauseTimingForFileAccess(0);
     struct Resume {
         ~Resume() { ResumeTimingAfterFileAccess(0); }
@@ -411,10 +456,8 @@ T_PICKENTRY* ReadSoundFile(const char* path, int32_t ask, bool quiet) {
         return nullptr;
     }
     // The list: one entry per record not named "__EMPTY".
-    int32_t count = 0;
-    for (int32_t at = kSoundRecordsAt; LoadI16(gSoundImportBlock, at) != kSoundListEnd;
-         at += LoadI32(gSoundImportBlock, at + SOUNDREC_LENGTH))
-        ++count;
+    const ImportIndex index = IndexImportBlock();
+    const int32_t count = int32_t(index.records.size());
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kEntryTextSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));
     if (!list) {
@@ -426,7 +469,7 @@ T_PICKENTRY* ReadSoundFile(const char* path, int32_t ask, bool quiet) {
     int32_t k = 0;
     for (int32_t n = 0; n < count; ++n) {
         std::string name;
-        if (const uint8_t* rec = ImportNameRecord(n)) name = NameOf(rec);
+        if (const uint8_t* rec = index.NameRecord(n)) name = NameOf(rec);
         else if (n < channelRecords) {
             name = stem;
             if (n == 1) name += " L";
@@ -466,58 +509,130 @@ int32_t AddSoundsToWorld(T_PICKENTRY* list) {
         FreeImportBlock();
         return -1;
     }
+    const bool hadBlock = gSoundBlock != nullptr;
     if (!EnsureSoundBlock()) {
         FreeImportBlock();
         return -1;
     }
-    for (T_PICKENTRY* e = list; e->text; ++e) {
-        const uint8_t* rec = ImportRecord(e->value);
-        const int32_t same = IdenticalWorldSlot(rec);
-        if (same >= 0) {
-            gSoundCurrentSlot = int16_t(same);
-            e->value = same;
-            continue;
+    // Nothing changes until every entry's slot and name are worked out and
+    // the block has room for all of them: an import comes in whole or not at all.
+    auto refuse = [hadBlock](const char* why) {
+        if (!hadBlock) {
+            FreeMemory(gSoundBlock);
+            gSoundBlock = nullptr;
+            gSoundBlockCapacity = gSoundBlockUsed = 0;
         }
-        const int32_t slot = CountSounds();
-        const int32_t length = LoadI32(rec, SOUNDREC_LENGTH);
-        InsertSoundBlockBytes(gSoundBlock + SoundRecordOffset(slot), length, 0, rec);
-        if (gOutOfMemoryFlag) {
-            FreeImportBlock();
-            return -1;
-        }
-        gDirtyFlags |= CHUNKBIT_SOUNDS;
-        if (EnsureSoundNameTable() < 0) {
-            FreeImportBlock();
-            return -1;
-        }
+        gOutOfMemoryFlag = 1;
+        Refuse(gSoundImportName.c_str(), why, gSoundImportQuiet);
+        FreeImportBlock();
+        return -1;
+    };
+    const ImportIndex import = IndexImportBlock();
+    const uint8_t* const importEnd = gSoundImportBlock + gSoundImportUsed;
+    int32_t listEnd = -1;
+    const std::vector<int32_t> world = SoundRecordOffsets(gSoundBlock, gSoundBlockUsed, &listEnd);
+    uint8_t* const table = SoundNameTableStart();
+    if (listEnd < 0 || (table && !NameTableGroups(table, gSoundBlock + gSoundBlockUsed)))
+        return refuse("the world's sounds are damaged");
+
+    // The world's records by their bytes (a record identical to one of them
+    // takes the lowest such slot), and the names in use.
+    const auto bytesOf = [](const uint8_t* rec) {
+        return std::string_view(reinterpret_cast<const char*>(rec), size_t(LoadI32(rec, SOUNDREC_LENGTH)));
+    };
+    std::unordered_map<std::string_view, int32_t> slotOf;
+    for (size_t n = 0; n < world.size(); ++n) slotOf.emplace(bytesOf(gSoundBlock + world[n]), int32_t(n));
+    NamesInUse names(table ? SoundNameRecordsBySlot(table, gSoundBlock + gSoundBlockUsed)
+                           : std::unordered_map<uint16_t, uint8_t*>{});
+
+    // Each new record and its name group; records already in the world take their slot.
+    struct Added {
+        const uint8_t* record;
+        const uint8_t* nameRecord;  // the import's, or null
+        const uint8_t* groupEnd;    // the end of its group in the import block
         std::string name;
-        const uint8_t* nameRec = ImportNameRecord(e->value);
-        if (nameRec) {
-            name = NameOf(nameRec);
-            if (!CheckSoundName(name.c_str(), -1)) name = Numbered(name, slot);
+    };
+    std::vector<Added> added;
+    std::vector<int32_t> slots;
+    int64_t recordBytes = 0, nameBytes = 0;
+    for (const T_PICKENTRY* e = list; e->text; ++e) {
+        assert(e->value >= 0 && e->value < int32_t(import.records.size()));
+        if (e->value < 0 || e->value >= int32_t(import.records.size())) return refuse("its list of sounds is damaged");
+        const uint8_t* rec = gSoundImportBlock + import.records[size_t(e->value)];
+        const int32_t slot = int32_t(world.size() + added.size());
+        const auto [at, isNew] = slotOf.emplace(bytesOf(rec), slot);
+        slots.push_back(at->second);
+        if (!isNew) continue;
+        Added a{rec, import.NameRecord(e->value), nullptr, {}};
+        if (a.nameRecord) {
+            a.name = NameOf(a.nameRecord);
+            if (names.Refuses(a.name)) a.name = Numbered(a.name, slot);
+            assert(LoadU16(a.nameRecord, T_NAMERECORD::kLength) == kSoundNameRecordLength);  // the chunk check's
+            a.groupEnd = NameTableGroupEnd(const_cast<uint8_t*>(a.nameRecord), importEnd);
+            nameBytes += kSoundNameRecordLength + kNameGroupEndSize;
+            // The other records of its group go along, save those that number
+            // a group (they would name other slots of the world).
+            for (const uint8_t* r = a.nameRecord + kSoundNameRecordLength; a.groupEnd && r < a.groupEnd;
+                 r += LoadU16(r, T_NAMERECORD::kLength))
+                if (!NumbersItsGroup(LoadU16(r, T_NAMERECORD::kKind))) nameBytes += LoadU16(r, T_NAMERECORD::kLength);
         } else {
-            name = e->text;
+            a.name = std::string(e->text, strnlen(e->text, kSoundNameSize - 1));
+            nameBytes += kSoundNameGroupLength;
         }
-        if (SetSoundNameRecord(slot, name.c_str()) < 0) {
-            FreeImportBlock();
-            return -1;
+        names.Name(slot, a.name);
+        recordBytes += LoadI32(rec, SOUNDREC_LENGTH);
+        added.push_back(std::move(a));
+    }
+    const int64_t tableBytes = table ? 0 : kEmptySoundNameTableLength;
+    if (!added.empty() && !ReserveSoundBlockBytes(recordBytes + nameBytes + tableBytes))
+        return refuse("there is not enough memory for its sounds");
+
+    if (!added.empty()) {
+        // The room is there: none of the changes below can fail.
+        const int32_t tableAt = EnsureSoundNameTable();
+        assert(tableAt > 0);
+        (void)tableAt;
+        InsertSoundBlockBytes(gSoundBlock + listEnd, int32_t(recordBytes), 0, nullptr);
+        assert(!gOutOfMemoryFlag);
+        uint8_t* to = gSoundBlock + listEnd;
+        for (const Added& a : added) {
+            const int32_t length = LoadI32(a.record, SOUNDREC_LENGTH);
+            std::memcpy(to, a.record, size_t(length));
+            to += length;
         }
-        // The rest of the import's name group (records of other kinds) goes along.
-        if (nameRec) {
-            uint8_t* groupEnd = NameTableGroupEnd(const_cast<uint8_t*>(nameRec), gSoundImportBlock + gSoundImportUsed);
-            const int32_t extra = groupEnd ? int32_t(groupEnd - (nameRec + kSoundNameRecordLength)) : 0;
-            if (extra > 0) {
-                uint8_t* worldRec = FindSoundNameRecord(slot);
-                const std::vector<uint8_t> rest(nameRec + kSoundNameRecordLength, static_cast<const uint8_t*>(groupEnd));
-                InsertSoundBlockBytes(worldRec + kSoundNameRecordLength, extra, 0, rest.data());
-                if (gOutOfMemoryFlag) {
-                    FreeImportBlock();
-                    return -1;
-                }
-            }
+        // The groups go in front of the table's, each new one in front of the
+        // one before (the last sound's first).
+        std::vector<uint8_t> groups(static_cast<size_t>(nameBytes));
+        uint8_t* g = groups.data() + groups.size();
+        for (size_t i = added.size(); i-- > 0;) {
+            const Added& a = added[i];
+            std::vector<uint8_t> group(kSoundNameRecordLength);
+            StoreU16(group.data(), T_NAMERECORD::kKind, NAME_KIND_SOUND);
+            StoreU16(group.data(), T_NAMERECORD::kLength, kSoundNameRecordLength);
+            StoreU16(group.data(), SNDNAME_SLOT, uint16_t(world.size() + i));
+            StoreNameField(group.data() + SNDNAME_TEXT, a.name.c_str());
+            if (a.nameRecord)
+                for (const uint8_t* r = a.nameRecord + kSoundNameRecordLength; a.groupEnd && r < a.groupEnd;
+                     r += LoadU16(r, T_NAMERECORD::kLength))
+                    if (!NumbersItsGroup(LoadU16(r, T_NAMERECORD::kKind)))
+                        group.insert(group.end(), r, r + LoadU16(r, T_NAMERECORD::kLength));
+            group.resize(group.size() + kNameGroupEndSize);
+            StoreU16(group.data(), group.size() - kNameGroupEndSize, kNameGroupEnd);
+            g -= group.size();
+            assert(g >= groups.data());
+            std::memcpy(g, group.data(), group.size());
         }
-        e->value = slot;
-        gSoundCurrentSlot = int16_t(slot);
+        assert(g == groups.data());
+        uint8_t* front = NameTableGroups(SoundNameTableStart(), gSoundBlock + gSoundBlockUsed);
+        assert(front);
+        InsertSoundBlockBytes(front, int32_t(nameBytes), 0, groups.data());
+        assert(!gOutOfMemoryFlag);
+        gDirtyFlags |= CHUNKBIT_SOUNDS;
+    }
+    size_t k = 0;
+    for (T_PICKENTRY* e = list; e->text; ++e, ++k) {
+        e->value = slots[k];
+        gSoundCurrentSlot = int16_t(slots[k]);
     }
     FreeImportBlock();
     HandSoundsToDevices();
@@ -626,6 +741,27 @@ uint8_t* BuildSoundBlockForExport(T_PICKENTRY* list, int32_t* size) {
 
 namespace {
 
+// The sounds are written as a sound chunk: a name chosen with another
+// extension (a WAVE file's, say) would say the file is what it is not. The
+// user is asked, and the name takes the sound file extension; false when
+// the user cancels.
+bool SoundFileName(std::string* path) {
+    const std::string ext = std::string(Msg(MSG_SOUND_WILDCARD)).substr(1);  // ".SND"
+    std::string folder, name;
+    SplitPath(path->c_str(), &folder, &name);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        *path += ext;
+        return true;
+    }
+    if (strcasecmp(name.c_str() + dot, ext.c_str()) == 0) return true;
+    const std::string own = name.substr(0, dot) + ext;
+    const std::string question = FormatChecked(Msg(MSG_FMT_SAVED_UNDER_OWN_EXTENSION), {name.c_str(), ext.c_str(), own.c_str()});
+    if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return false;
+    *path = path->substr(0, path->size() - name.size()) + own;
+    return true;
+}
+
 void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
     if (!CheckUndoRoom(-1)) return;
     if (gSoundEditModified) StoreEditedSound();
@@ -636,6 +772,7 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
     // No name is offered, only the pattern's extension (which picks the filter).
     const std::string defName = pattern.substr(std::min<size_t>(1, pattern.size()));
     const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(MSG_IMPORT_SOUNDS), types);
+    bool merged = false;
     if (chosen) {
         char shortPath[kPathSize] = {};
         const std::string picked = chosen;
@@ -646,14 +783,18 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
             BusyPointer busy;
             list = ReadSoundFile(shortPath, ask ? 1 : 0);
         }
-        if (list) {
-            AddSoundsToWorld(list);
-            FreeMemory(list);
-            // The merge moved the name table behind the records without a
-            // step: the steps before it would put bytes back in the wrong place.
-            ResetUndoJournal();
-        }
+        merged = list && AddSoundsToWorld(list) == 0;
+        FreeMemory(list);
     }
+    // Nothing read, or nothing merged (the refusal named the file): the
+    // world's sounds, the journal and the current sound are as they were.
+    if (!merged) {
+        DrawWaveform(1);
+        return;
+    }
+    // The merge moved the name table behind the records without a step: the
+    // steps before it would put bytes back in the wrong place.
+    ResetUndoJournal();
     if (!AllocSoundEditBuffer()) {
         AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
@@ -685,7 +826,8 @@ void ExportSoundsCommand() {
     if (gSoundEditModified) StoreEditedSound();
     // The world's sounds stay as they are: the packer gives a sound without
     // a name record its default name.
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
+    const int32_t count = int32_t(names.size());
     // The list, from the last slot to the first.
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kEntryTextSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));
@@ -696,9 +838,9 @@ void ExportSoundsCommand() {
     char* texts = reinterpret_cast<char*>(list + count + 1);
     int32_t k = 0;
     for (int32_t n = count - 1; n >= 0; --n) {
-        if (SoundSlotFree(n)) continue;
+        if (names[size_t(n)] == gEmptySlotName) continue;
         char* text = texts + k * kEntryTextSize;
-        GetSoundName(text, n);
+        StoreNameField(reinterpret_cast<uint8_t*>(text), names[size_t(n)].c_str());
         list[k++] = {text, n, 0};
     }
     list[k] = {nullptr, 0, 0};
@@ -712,9 +854,9 @@ void ExportSoundsCommand() {
             PrepareFolder();
             const std::string folder = gSoundImportFolder + gSoundImportPattern;
             const char* path = SelectFile(folder.c_str(), Msg(MSG_SOUND_EXPORT_NAME), Msg(MSG_EXPORT_SOUNDS), kExportTypes);
-            if (path) {
+            std::string picked = path ? path : "";
+            if (path && SoundFileName(&picked)) {
                 char shortPath[kPathSize] = {};
-                const std::string picked = path;
                 if (!LocateFileCreate(picked.c_str(), shortPath, kPathSize))
                     std::snprintf(shortPath, sizeof shortPath, "%s", picked.c_str());
                 Remember(shortPath);

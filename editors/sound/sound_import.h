@@ -57,6 +57,10 @@ enum : int32_t {
 // (records from 256). Null after a merge.
 extern uint8_t* gSoundImportBlock;
 extern int32_t gSoundImportUsed;
+// The name of the file it was read from, and whether its refusals are
+// silent (ReadSoundFile's `quiet`).
+extern std::string gSoundImportName;
+extern bool gSoundImportQuiet;
 
 // Reads a sound file. ask = 0 returns the list of every record not named
 // "__EMPTY" ({name, record index, 0}); otherwise the list is shown (one
@@ -65,8 +69,10 @@ extern int32_t gSoundImportUsed;
 // alert naming it, unless `quiet`), or on cancel. The caller frees the list.
 T_PICKENTRY* ReadSoundFile(const char* path, int32_t ask, bool quiet = false);
 // Merges the listed records of the import block into gSoundBlock (a record
-// identical to a world record reuses its slot), frees the import block and
-// writes each entry's slot into its value. 0, or -1 (no memory).
+// identical to a world record, or to one listed before it, takes that
+// slot), frees the import block and writes each entry's slot into its value.
+// 0, or -1 with the world's sounds as they were: no memory for all of them
+// (an alert naming the file unless the read was quiet; gOutOfMemoryFlag set).
 int32_t AddSoundsToWorld(T_PICKENTRY* list);
 // Imports the first sound of a file (a multi-channel WAVE's mix): its slot,
 // or -1.

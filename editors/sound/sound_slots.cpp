@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editors/sound/sound_commands.h"
 #include "editors/sound/sound_data.h"
@@ -44,9 +45,9 @@ constexpr uint32_t kRoundHalf = 128, kDurationUnit = 256;
 
 // The slot a new sound goes into: the first free one, else one past the last.
 int32_t FirstFreeSlot() {
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
     int32_t n = 0;
-    while (n < count && !SoundSlotFree(n)) ++n;
+    while (n < int32_t(names.size()) && names[size_t(n)] != gEmptySlotName) ++n;
     return n;
 }
 
@@ -145,6 +146,11 @@ void CreateSound() {
             return;
         }
         gSoundCurrentRecord = gSoundBlock + kSoundRecordsAt;
+        // Its free slot is current, as in a block that had one: the step
+        // below then keeps the work copy, which Undo and Redo put back.
+        DisableUndoRecording(1);
+        SelectSound(0);
+        DisableUndoRecording(0);
     }
     // One step: the work copy as it was, then the sound stored. When the
     // sound goes into the current (free) slot, Undo leaves that slot current
@@ -299,14 +305,15 @@ void PlayPitchCommand() {
 void SamplePitchCommand() {
     if (!gSoundEditRecord) return;
     uint8_t code = gSoundEditRecord[SOUNDREC_RATE];
-    if (AskByte("EDIT_N_SPTCH", &code)) {
+    // A code answered OK unchanged, or the dialog cancelled, changes nothing.
+    if (AskByte("EDIT_N_SPTCH", &code) && code != gSoundEditRecord[SOUNDREC_RATE]) {
         BeginUndoStep();
         SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_SOUND_EDIT, 1, 1, gSoundEditRecord + SOUNDREC_RATE);
         gSoundEditRecord[SOUNDREC_RATE] = code;
         RecordUndoStepHeader(0);
+        gSoundEditModified = 1;
     }
     DrawWaveform(1);
-    gSoundEditModified = 1;
 }
 
 void ResampleCommand() {

@@ -53,7 +53,7 @@ constexpr int16_t kSnapshotTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
 // The types whose dialogue and steps the program has.
 constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        ATTR_ANGULAR_VELOCITY,
                                       ATTR_INITIAL_SIZE, ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID,
-                                      ATTR_ATTACHMENTS,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
+                                      ATTR_ATTACHMENTS,  ATTR_SHOOT,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
                                       ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT,
                                       ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
                                       ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE,

@@ -123,7 +123,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PARENT, WorldCmd_Parent, CMDF_WAIT_RELEASE, "Parent"},
     {ATTRCMD_ANIMATIONS, ListAttributeCommand, 0, "Animations..."},
     {ATTRCMD_ATTACHMENTS, ListAttributeCommand, 0, "Edit Attachments..."},
-    {ATTRCMD_SHOOT, ListAttributeCommand, 0, "Edit list attribute 12"},
+    {ATTRCMD_SHOOT, ListAttributeCommand, 0, "Shooting Points..."},
     {ATTRCMD_BENDING, ListAttributeCommand, 0, "Bending..."},
     {ATTRCMD_COLLISION_CUBOIDS, ListAttributeCommand, 0, "Collision Cuboids..."},
     {ATTRCMD_FACET_TEXTURES, ListAttributeCommand, 0, "Facet Textures..."},

@@ -17,10 +17,9 @@
 // The table, the commands' names and what of it the program can do are
 // defined with the handlers they name (world_command_table.cpp), the one
 // module that includes them all; the handlers include this dispatcher, and
-// nothing here includes a handler's module. Commands whose editing work is
-// not in the program yet hold the handler WorldCmd_NotAvailable: it says so
-// in an alert box and changes nothing; the menus grey them
-// (WorldCommandAvailable).
+// nothing here includes a handler's module. Every row's handler does its
+// command's work; WorldCommandAvailable tells the menus which commands
+// cannot act now (and WorldCmd_NotAvailable answers such a command).
 #pragma once
 
 #include <array>
@@ -36,13 +35,16 @@ extern const std::array<T_COMMANDENTRY, kWorldCommandCount> gWorldCommandTable;
 // The command's name as the menus show it (without the mnemonics), for the
 // table's rows; null for a code no row holds.
 const char* WorldCommandName(uint32_t code);
-// Whether the command does something now: a row whose handler is in the
-// program, a function code, or a code for the editing-functions library when
-// one filled its callback cell. Attribute commands wait for the attribute
-// editor; Look At Object waits for Select By Name, which chooses its object.
-// The menus grey what is not available.
+// Whether the command does something now (CommandAvailable): a function
+// code; a row, unless it forwards a function the program leaves empty; a
+// code no row holds when the editing-functions library serves it. Redo only
+// after an undo; Export VRML when the library serves it; an attribute
+// command (and Link) for the types that have an editing dialogue. The menus
+// grey what is not available.
 bool WorldCommandAvailable(uint32_t code);
-// Every command whose work is not in the program yet: the alert that says so.
+// The alert that the current command is not available (changes nothing):
+// Edit World Script without a script editor. No row of the table holds it;
+// a row that did would be greyed (CommandAvailable).
 void WorldCmd_NotAvailable();
 // The attribute editor on a code of the attribute family that no row holds.
 void RunUnlistedAttributeCommand();

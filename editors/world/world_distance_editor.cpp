@@ -121,10 +121,6 @@ std::string NameText(int32_t n) {
 
 void SaveBytes(const uint8_t* p, int32_t n) { SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, n, n, p); }
 
-void SaveSelection() {
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 2, 2, reinterpret_cast<uint8_t*>(&gDistanceSelectedLevel));
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 2, 2, reinterpret_cast<uint8_t*>(&gDistanceHeadObject));
-}
 
 // A record {d, d x 5 / 4, next} right after the object's header; false when
 // the object cannot take it.
@@ -167,14 +163,19 @@ void SetNext(int32_t n, int32_t next) {
     StoreU16(r, DISTINST_NEXT, uint16_t(next));
 }
 
-// Gives the object the flags of a level after the head, or of a head.
+// Gives the object the flags of a level after the head, or of a head. An
+// object that has them already is left alone: the mark the renderer keeps
+// of an instance the eye has passed is the view's, not an edit to undo.
 void SetLevelFlags(int32_t n, bool level) {
     uint8_t* h = Header(n);
     if (!h) return;
-    SaveBytes(h + OBJ_FLAGS_A, 8);
     const uint32_t a = LoadU32(h, OBJ_FLAGS_A), b = LoadU32(h, OBJ_FLAGS_B);
-    StoreU32(h, OBJ_FLAGS_A, level ? a | kLevelFlagA : a & ~kLevelFlagA);
-    StoreU32(h, OBJ_FLAGS_B, level ? b | kLevelFlagB : b & kHeadMaskB);
+    const uint32_t newA = level ? a | kLevelFlagA : a & ~kLevelFlagA;
+    const uint32_t newB = level ? b | kLevelFlagB : b & kHeadMaskB;
+    if (newA == a && ((newB ^ b) & ~kFlagsBDistancePassed) == 0) return;
+    SaveBytes(h + OBJ_FLAGS_A, 8);
+    StoreU32(h, OBJ_FLAGS_A, newA);
+    StoreU32(h, OBJ_FLAGS_B, newB);
 }
 
 void EndStep() {
@@ -303,7 +304,7 @@ int32_t ChooseSibling(int32_t selected) {
     const T_PICKENTRY* chosen =
         RunPickListDialogue(kPickTitle, entries.data(), kPickFlags, "EDIT_PICKLIST", kNoPreselection, nullptr, nullptr, &run);
     gSelectListMode = keptMode;
-    if (run.answer == kPickChosen) return PickInView();
+    if (run.answer == kPickInView) return PickInView();
     return chosen && chosen[0].text ? chosen[0].value : -1;
 }
 
@@ -326,7 +327,6 @@ void Insert() {
         return;
     }
     BeginUndoStep();
-    SaveSelection();
     if (!Rec(level)) {
         if (!NewRecord(level, sel > 0 ? LevelDistance(sel - 1) : kFirstLevelDistance, 0)) return;
         if (sel != 0) SetLevelFlags(level, true);
@@ -370,7 +370,6 @@ void Delete() {
     const int32_t sel = gDistanceSelectedLevel, n = Levels();
     const int32_t level = LevelObject(sel);
     BeginUndoStep();
-    SaveSelection();
     DeleteRecord(level);
     SetLevelFlags(level, false);
     if (sel == 0 && n > 1) {
@@ -413,7 +412,6 @@ void Drop(int32_t t) {
     const int32_t moved = LevelObject(f), target = LevelObject(t);
     const int32_t start = f > 0 ? LevelDistance(f - 1) : kFirstLevelDistance;
     BeginUndoStep();
-    SaveSelection();
     if (!NewRecord(moved, start, 0) || !NewRecord(target, start, 0)) return;
     const int32_t movedNext = NextOf(moved);
     if (f == 0) {
@@ -449,10 +447,17 @@ void Scale() {
     }
 }
 
+int32_t FindHead(int32_t n);
+
+// The window's own Undo: the world's last step taken back, and the list
+// built again from the head of the chain the head shown belongs to now (the
+// steps record the world alone: the window's selection and head are its
+// view, and a step that changed no byte of the world is no step to undo).
 void Undo() {
     if (sSteps <= 0) return;
     WorldCmd_Undo();
     --sSteps;
+    if (Header(gDistanceHeadObject)) gDistanceHeadObject = int16_t(FindHead(gDistanceHeadObject));
     Rebuild();
     Select(std::clamp<int32_t>(gDistanceSelectedLevel, 0, std::max(Levels() - 1, 0)));
     sState = DISTSTATE_LIST;

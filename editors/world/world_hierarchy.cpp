@@ -235,7 +235,7 @@ int32_t PickObject(const char* title) {
     run.firstRow = kPickObjectFirstRow;
     T_PICKENTRY* chosen =
         RunPickListDialogue(title, entries.data(), 0, kPickObjectDialogue, kNoPreselection, nullptr, nullptr, &run);
-    if (run.answer == kPickChosen) return PickInView();
+    if (run.answer == kPickInView) return PickInView();
     if (!chosen) return -1;
     return chosen->text ? chosen->value : 0;
 }

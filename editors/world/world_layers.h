@@ -33,6 +33,8 @@
 
 #include <cstdint>
 
+#include "engine/shell_services.h"
+
 enum : int32_t {
     LAYERBLOCK_CURRENT_ROW = -2,
     LAYERBLOCK_ROW_COUNT = -1,
@@ -47,7 +49,7 @@ enum : int32_t {
     kLayerRowsShown = 10,
 };
 enum : uint32_t {
-    LAYERSRESULT_ADD = 0x58000003,
+    LAYERSRESULT_ADD = RESULT_THIRD,
     LAYERSRESULT_MAKE_CURRENT = 0x58000007,
     LAYERSRESULT_DELETE = 0x5800000A,
 };

@@ -149,6 +149,21 @@ void KeepWorkingColours() {
         std::memcpy(saved, gPaletteRgb, kPaletteRgbBytes);
 }
 
+}  // namespace
+
+int16_t SavePaletteBytes(uint8_t* p, int32_t n) {
+    if (!p || n <= 0) return 1;
+    if (!SaveUndoBytes(UNDO_GROUP_CURRENT, UNDO_KIND_ADDRESS, n, n, p)) return 0;
+    // The same colours of the palette's colour record, which the dialogue's
+    // OK brings level with the working colours.
+    uint8_t* saved = SavedPalette();
+    if (saved && gPaletteRgb && saved != gPaletteRgb && p >= gPaletteRgb && p + n <= gPaletteRgb + kPaletteRgbBytes)
+        return SaveUndoBytes(UNDO_GROUP_CURRENT, UNDO_KIND_ADDRESS, n, n, saved + (p - gPaletteRgb));
+    return 1;
+}
+
+namespace {
+
 // Makes palette n current even when it is the current number already.
 void Reselect(int32_t n) {
     gPaletteNumber = -1;
@@ -196,9 +211,7 @@ void BeginPaletteStep() {
     SaveUndoBytes(UNDO_GROUP_CURRENT, UNDO_KIND_PALETTE, 0, 0, nullptr);
 }
 
-void SaveBytes(uint8_t* p, int32_t n) {
-    if (p && n > 0) SaveUndoBytes(UNDO_GROUP_CURRENT, UNDO_KIND_ADDRESS, n, n, p);
-}
+void SaveBytes(uint8_t* p, int32_t n) { SavePaletteBytes(p, n); }
 
 // ---- the colour models --------------------------------------------------------------------------
 struct Rgb {

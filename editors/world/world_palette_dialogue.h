@@ -46,6 +46,13 @@ constexpr int32_t kUndoStepShadeRanges = 43;
 
 // "Palette...": the palette editor EDIT_PALETTE.
 void WorldCmd_Palette();
+// Records the n bytes at p, of the palette's tables, for undo in the group
+// of the editor that runs the palette (the image editor's own when it opened
+// the dialogue). A range of the working colours records the same range of
+// the palette's colour record as well, which the dialogue's OK brings level
+// with them: an undo then puts both back. 0 when the user chose to abandon
+// the change (too large for the journal), else 1.
+int16_t SavePaletteBytes(uint8_t* p, int32_t n);
 
 // Runs one palette-editor code (the codes PaletteDialogueCommand has no case
 // for); a code the editor does not know goes to the device library's

@@ -501,7 +501,15 @@ bool RunRotateBoxPass(uint32_t code, T_ROTATESTATE& st, const T_SAVEDSTATE& save
             return true;
         case kToolCancel:
             if (!st.hadRecord) {
-                DeleteRotations(st);
+                if (st.stepOpen) {
+                    // The record the arrows made goes with their step: the
+                    // world is as it was and nothing is left for Undo.
+                    st.stepOpen = false;
+                    RollBackUndoStep(UNDO_GROUP_WORLD);
+                    RedrawWorldView();
+                } else {
+                    DeleteRotations(st);
+                }
                 CloseDialogueByName(kRotateBoxDialogue);
                 return true;
             }

@@ -120,8 +120,7 @@ void WorldCmd_WestElevation();
 void WorldCmd_Perspective();
 // Perspective, the camera's offsets taken over by the root's viewpoint
 // (function code 111), then the object chosen by Select By Name is looked at.
-// When nothing is chosen the current object stays as it was. While Select By
-// Name is not in the program it says that it is not available and moves nothing.
+// When nothing is chosen the current object stays as it was.
 void WorldCmd_LookAtObject();
 // Puts the camera where Look At Object looks at object n from: s = the sum of
 // its box sizes, offsets (centre x, centre y + s, centre z - 2 s), rotation

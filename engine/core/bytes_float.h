@@ -6,5 +6,5 @@
 
 static_assert(sizeof(float) == 4, "stored f32 fields are four bytes");
 
-inline float LoadF32(const void* b, size_t off) { return fwbytes::Load<float>(b, off); }
-inline void StoreF32(void* b, size_t off, float v) { fwbytes::Store(b, off, v); }
+inline float LoadF32(const void* b, ptrdiff_t off) { return fwbytes::Load<float>(b, off); }
+inline void StoreF32(void* b, ptrdiff_t off, float v) { fwbytes::Store(b, off, v); }

@@ -225,6 +225,17 @@ struct T_LISTDRAWREQUEST {
 // differs from the one shown last. A picture of a background-picture slot
 // also names the slot's image record (`slot`: its width and height give the
 // picture's rows); a data-slot picture has none and is width pixels wide.
+// Mode PICTMODE_PCX_FILE (the whole word) is a picture file's bytes in the
+// engine's picture form (an 8-bit PCX picture, platform/pcx_picture.h): its
+// pixels go at x, y cut to width x height, onto the visible screen too, and
+// the palette block at its end, when its marker byte is still there, becomes
+// the display's palette. The operation answers the request when it drew the
+// picture and null when it could not.
+enum : int16_t {
+    PICTMODE_BACKGROUND = 2,
+    PICTMODE_CHANGED = 4,
+    PICTMODE_PCX_FILE = 4,
+};
 struct T_PICTUREREQUEST {
     const uint8_t* data;
     uint32_t length;

@@ -11,7 +11,7 @@
 #include "engine/core/chunk_header.h"
 
 // ---- start-up ------------------------------------------------------------------
-extern int32_t gEngineReady;      // 1 once InitEngine has finished; never cleared
+extern int32_t gEngineReady;      // 0 while InitEngine runs, 1 once it has finished
 extern const char* gMessageText;  // the text FatalError shows / the last non-interactive error
 extern int32_t gConfigFromFile;   // 1 when the layout block was read from a named file
 extern int32_t gWorldLoaded;      // 0 while a world open runs, 1 once a world is in place

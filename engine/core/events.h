@@ -101,6 +101,7 @@ enum : int32_t {
 };
 
 // ---- usage counts ---------------------------------------------------------------------------
+// The codes dispatched in this engine run and how often (InitEngine empties them).
 constexpr int32_t kCodeUseCapacity = 1024;
 extern int16_t gCodeUseCount;
 extern uint32_t gCodeUseCodes[kCodeUseCapacity];

@@ -303,6 +303,9 @@ enum MessageNumber : int32_t {
     MSG_UNDO_PROGRESS = 1462,  // step name, records left
     MSG_UNDONE = 1463,
     MSG_UNDONE_SUFFIX = 1464,
+    MSG_REDONE = 1465,
+    MSG_REDONE_SUFFIX = 1466,
+    MSG_REDO_PROGRESS = 1467,  // step name, records left
 
     // ---- file selector: descriptions of the file types, and their wildcards ----
     MSG_IMAGE_FLAG_LETTERS = 2209,   // one letter per image flag (hot spot, no save, -, own palette)
@@ -503,6 +506,7 @@ enum MessageNumber : int32_t {
     MSG_SOUND_STOPPED = 3814,           // the play-state words
     MSG_SOUND_PLAYING = 3815,
     MSG_SOUND_RECORDING = 3816,
+    MSG_FMT_SAVED_UNDER_OWN_EXTENSION = 3817,  // the name typed, the part's extension, the name it is saved under
     // ---- object properties ----
     MSG_PROP_RECORD_TOO_LONG = 3590,
     MSG_PROP_RECORD_DAMAGED = 3591,  // fault

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
@@ -38,6 +39,17 @@ constexpr int32_t kLayoutCommit = 0x4D00A017;
 
 std::string sResultText;
 uint8_t* sRedoEnd;  // one past the redo buffer's last byte
+
+// The steps Undo took back and Redo has not given again, each the inverse
+// step in an engine block of its own, oldest first. gRedoBuffer, gRedoTop and
+// sRedoEnd show the newest; the ones under it come back in turn as each is
+// redone.
+struct RedoStep {
+    uint8_t* buffer;
+    uint8_t* top;
+    uint8_t* end;
+};
+std::vector<RedoStep> sRedoSteps;
 
 // Addresses recorded by kind-112 records: the record's offset field holds the
 // address's number here, since an address does not fit the 32-bit field.
@@ -289,8 +301,11 @@ bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
     }
 }
 
-void ShowProgress(int32_t group, const std::string& name, int32_t left) {
-    std::string text = FormatChecked(Msg(MSG_UNDO_PROGRESS), {name.c_str(), left});
+// Which way a step is replayed: Undo takes it back, Redo gives it again.
+enum class Way { Undo, Redo };
+
+void ShowProgress(int32_t group, Way way, const std::string& name, int32_t left) {
+    std::string text = FormatChecked(Msg(way == Way::Undo ? MSG_UNDO_PROGRESS : MSG_REDO_PROGRESS), {name.c_str(), left});
     if (group == UNDO_GROUP_WORLD) ShowEditorPrompt(text.c_str(), 0);
     else if (group == UNDO_GROUP_SHAPE) ShowShapeStatusMessage(text.c_str(), 1);
 }
@@ -341,9 +356,11 @@ bool ReadStep(uint8_t* top, const uint8_t* limit, std::vector<Record>* records) 
 // of each record goes in front of the ones written before it, so the inverse
 // step holds its records in the order opposite to the replay: replaying it
 // later puts each record back on the block exactly as this replay found it,
-// and no offset needs to move. Sets *noRedo from the step's code; ok is false
-// when a record turned out damaged or stale (the replay stopped there; what
-// was replayed stays, with its inverse).
+// and no offset needs to move. The inverse step is headed by the step's own
+// code, so that the step keeps its name however often it is undone and
+// redone (a step without a header gets the code of no name). Sets noRedo from
+// the step's code; ok is false when a record turned out damaged or stale (the
+// replay stopped there; what was replayed stays, with its inverse).
 struct ReplayResult {
     bool ok = true;
     std::string name;
@@ -356,8 +373,7 @@ struct ReplayResult {
 // nothing of its own (the replay reports the record as failed).
 bool sReplaying = false;
 
-ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int64_t size,
-                    int32_t inverseCode) {
+ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int64_t size, Way way) {
     struct Flag {
         bool kept = sReplaying;
         Flag() { sReplaying = true; }
@@ -369,15 +385,17 @@ ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* 
     uint8_t* w = inverse ? inverse + size - 1 : nullptr;
     if (w) *w = UNDO_GROUP_SEPARATOR;
     AfterReplay after;
+    int32_t code = UNDO_STEP_UNNAMED;
     int32_t left = int32_t(records.size());
     for (const Record& r : records) {
         --left;
         if (r.kind == UNDO_KIND_STEP) {
+            code = r.offset;
             out.name = StepName(r.offset);
             out.named = !out.name.empty();
             out.noRedo = r.offset >= UNDO_STEP_CREATE && r.offset <= UNDO_STEP_DELETE;
         }
-        if (left % 10 == 0) ShowProgress(group, out.name, left);
+        if (left % 10 == 0) ShowProgress(group, way, out.name, left);
         if (r.kind == UNDO_KIND_STEP) continue;
         uint8_t* at = CurrentRange(r);
         if (at == nullptr) {
@@ -399,7 +417,7 @@ ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* 
     if (w) {
         w -= UNDOREC_HEADER_SIZE;
         assert(w >= inverse);
-        WriteHeader(w, UNDO_GROUP_ANY, UNDO_KIND_STEP, 0, 0, inverseCode);
+        WriteHeader(w, UNDO_GROUP_ANY, UNDO_KIND_STEP, 0, 0, code);
     }
     out.inverseStart = w;
     return out;
@@ -414,9 +432,11 @@ int64_t InverseSize(const std::vector<Record>& records) {
     return size;
 }
 
-std::string DoneText(const ReplayResult& r) {
-    if (!r.named) return Msg(MSG_UNDONE);
-    std::string text = r.name + Msg(MSG_UNDONE_SUFFIX);
+// What the prompt says of a step replayed: "Move points undone" or "Move
+// points redone", "Undone" or "Redone" for a step without a name.
+std::string DoneText(const ReplayResult& r, Way way) {
+    if (!r.named) return Msg(way == Way::Undo ? MSG_UNDONE : MSG_REDONE);
+    std::string text = r.name + Msg(way == Way::Undo ? MSG_UNDONE_SUFFIX : MSG_REDONE_SUFFIX);
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
     return text;
 }
@@ -431,11 +451,29 @@ void EmptyJournal() {
     *gUndoJournalTop = UNDO_GROUP_END;
 }
 
+// The globals show the newest step kept for redo (all null without one).
+void ShowNewestRedo() {
+    const RedoStep none{nullptr, nullptr, nullptr};
+    const RedoStep& newest = sRedoSteps.empty() ? none : sRedoSteps.back();
+    gRedoBuffer = newest.buffer;
+    gRedoTop = newest.top;
+    sRedoEnd = newest.end;
+}
+
+// Forgets every step kept for redo.
 void FreeRedo() {
-    if (gRedoBuffer) FreeMemory(gRedoBuffer);
-    gRedoBuffer = nullptr;
-    gRedoTop = nullptr;
-    sRedoEnd = nullptr;
+    for (const RedoStep& r : sRedoSteps) FreeMemory(r.buffer);
+    sRedoSteps.clear();
+    ShowNewestRedo();
+}
+
+// Forgets the newest step kept for redo (the one just redone); the one under
+// it is next.
+void DropNewestRedo() {
+    assert(!sRedoSteps.empty());
+    FreeMemory(sRedoSteps.back().buffer);
+    sRedoSteps.pop_back();
+    ShowNewestRedo();
 }
 
 // Counts the changes of the journal's steps (a step opened, replayed, taken
@@ -454,33 +492,142 @@ uint8_t StepGroup(const std::vector<Record>& records) {
     return records.empty() ? uint8_t(UNDO_GROUP_ANY) : records.front().group;
 }
 
-// Whether the recorded address lies in the world block's bytes in use (the
-// addresses a step records are link words of the world).
-bool InWorldBlock(const uint8_t* p, int32_t length) {
-    return gWorldBlock != nullptr && p >= gWorldBlock && length <= gWorldBlockUsed &&
-           p - gWorldBlock <= gWorldBlockUsed - length;
+// Whether the `length` bytes at a recorded address can be read now: inside
+// the world block's bytes in use (the world's link words), inside a live
+// engine block (an editor's buffers, the palette tables), or outside the
+// engine's memory altogether (an editor's own variables, which live as long
+// as the program).
+bool AddressReadable(const uint8_t* p, int32_t length) {
+    if (gWorldBlock != nullptr && p >= gWorldBlock && p < gWorldBlock + gWorldBlockCapacity)
+        return length <= gWorldBlockUsed && p - gWorldBlock <= gWorldBlockUsed - length;
+    if (ArenaContains(p)) return ArenaBytesFrom(p) >= size_t(length);
+    return p != nullptr;
+}
+
+// The bytes of the blocks and recorded addresses a step touches, copied so
+// that the step can be taken back on the copies alone.
+struct TrialBytes {
+    const uint8_t* base;  // the block's first byte, or the recorded address
+    size_t length;        // bytes of it in use now
+    std::vector<uint8_t> bytes;
+};
+
+// The block whose records a step may change in length that holds p: its
+// first byte and its bytes in use; false when p lies in none.
+bool ResizableBlockOf(const uint8_t* p, const uint8_t** base, size_t* used) {
+    struct Block {
+        const uint8_t* first;
+        int64_t capacity, used;
+    } const blocks[] = {
+        {gWorldBlock, gWorldBlockCapacity, gWorldBlockUsed},
+        {gShapeBlock, gShapeBlockCapacity, gShapeBlockUsed},
+        {gShapeEditBuffer, kShapeEditBufferSize, gShapeEditUsed},
+        {gImageBlock, gImageBlockCapacity, gImageBlockUsed},
+        {gSoundBlock, gSoundBlockCapacity, gSoundBlockUsed},
+        {gSoundEditBuffer, gSoundEditCapacity, gSoundEditCapacity},
+        {gWorldResourceBlock, gWorldResourceBlockCapacity, gWorldResourceBlockUsed},
+        {gResourceWork, gResourceWorkSize, gResourceWorkSize},
+    };
+    for (const Block& b : blocks)
+        if (b.first != nullptr && p >= b.first && p - b.first < b.capacity) {
+            *base = b.first;
+            *used = size_t(std::max<int64_t>(b.used, 0));
+            return true;
+        }
+    return false;
+}
+
+// The copy that holds a record's range (made on first use), and where the
+// range starts in it; null when it cannot be read. A recorded address inside
+// a block is taken back in the block's copy, where the block's bytes stand at
+// that point of the replay.
+TrialBytes* TrialFor(std::vector<TrialBytes>* trials, const Record& r, size_t* offset) {
+    const uint8_t* base = nullptr;
+    size_t used = 0;
+    if (r.kind == UNDO_KIND_ADDRESS) {
+        if (r.length != r.aux || r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return nullptr;
+        const uint8_t* at = sRecordedAddresses[size_t(r.offset)];
+        if (!AddressReadable(at, r.length)) return nullptr;
+        if (ResizableBlockOf(at, &base, &used)) {
+            *offset = size_t(at - base);
+        } else {
+            base = at;
+            used = size_t(r.length);
+            *offset = 0;
+        }
+    } else {
+        Target t;
+        if (!TargetOf(r.kind, &t) || t.base == nullptr || t.used < 0 || r.offset < 0) return nullptr;
+        base = t.base;
+        used = size_t(t.used);
+        *offset = size_t(r.offset);
+    }
+    for (TrialBytes& t : *trials)
+        if (t.base == base) return t.length == used ? &t : nullptr;
+    trials->push_back({base, used, std::vector<uint8_t>(base, base + used)});
+    return &trials->back();
+}
+
+// Whether every byte a step with records of changed lengths recorded comes
+// back as it stands when the step is taken back on copies, newest record
+// first (a record made and removed again within the step).
+bool TakenBackOnCopiesChangesNothing(const std::vector<Record>& records) {
+    std::vector<TrialBytes> trials;
+    trials.reserve(records.size());
+    for (const Record& r : records) {
+        if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE) continue;
+        size_t offset = 0;
+        TrialBytes* t = TrialFor(&trials, r, &offset);
+        if (t == nullptr || offset > t->bytes.size() || size_t(r.aux) > t->bytes.size() - offset) return false;
+        t->bytes.erase(t->bytes.begin() + ptrdiff_t(offset), t->bytes.begin() + ptrdiff_t(offset + size_t(r.aux)));
+        t->bytes.insert(t->bytes.begin() + ptrdiff_t(offset), r.data(), r.data() + r.length);
+    }
+    for (const TrialBytes& t : trials)
+        if (t.bytes.size() != t.length || std::memcmp(t.bytes.data(), t.base, t.length) != 0) return false;
+    return true;
 }
 
 // True when the step at `top` changed nothing: it recorded no bytes (its
 // header alone, or only markers: a command that was cancelled or found
-// nothing to do), or every byte it recorded stands as it was (no record
-// changed a length and the block still holds the saved bytes).
+// nothing to do), or taking it back would leave every byte it recorded as
+// it stands: each block and each recorded address (an editor's own
+// variables among them).
 bool StepChangedNothing(uint8_t* top) {
     std::vector<Record> records;
     if (!ReadStep(top, JournalEnd(), &records)) return false;
-    for (const Record& r : records) {
-        if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE) continue;
-        if (r.length != r.aux) return false;
-        if (r.length == 0) continue;
+    for (const Record& r : records)
+        if (r.kind != UNDO_KIND_STEP && r.kind != UNDO_KIND_PALETTE && r.length != r.aux)
+            return TakenBackOnCopiesChangesNothing(records);
+    // No length changed: what a replay leaves in each byte is what the
+    // oldest record of it holds (a range recorded again later in the step
+    // comes back to the first bytes saved of it). Records from the oldest on,
+    // each compared where no older record reached.
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> covered;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const Record& r = *it;
+        if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE || r.length == 0) continue;
         const uint8_t* at = nullptr;
         if (r.kind == UNDO_KIND_ADDRESS) {
             if (r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return false;
             at = sRecordedAddresses[size_t(r.offset)];
-            if (!InWorldBlock(at, r.length)) return false;
+            if (!AddressReadable(at, r.length)) return false;
         } else {
             at = CurrentRange(r);
         }
-        if (at == nullptr || std::memcmp(at, r.data(), size_t(r.length)) != 0) return false;
+        if (at == nullptr) return false;
+        for (int32_t i = 0; i < r.length;) {
+            const uint8_t* p = at + i;
+            const uint8_t* past = nullptr;  // the end of an older record's range over p
+            for (const auto& c : covered)
+                if (p >= c.first && p < c.second) past = c.second;
+            if (past != nullptr) {
+                i = int32_t(std::min<ptrdiff_t>(past - at, r.length));
+                continue;
+            }
+            if (*p != r.data()[i]) return false;
+            ++i;
+        }
+        covered.push_back({at, at + r.length});
     }
     return true;
 }
@@ -643,6 +790,11 @@ void DiscardLastUndoStep(int32_t group) {
 
 bool RedoStepHeld() { return gRedoBuffer != nullptr && gRedoTop != nullptr; }
 
+void ForgetRedoOfEndedRun() {
+    sRedoSteps.clear();
+    ShowNewestRedo();
+}
+
 bool UndoHistoryHeld() {
     if (gRedoBuffer != nullptr) return true;
     if (!HasJournal()) return false;
@@ -671,7 +823,7 @@ void RollBackUndoStep(int32_t group) {
         EmptyJournal();
         return;
     }
-    const ReplayResult r = Replay(group, records, nullptr, 0, UNDO_STEP_UNDO);
+    const ReplayResult r = Replay(group, records, nullptr, 0, Way::Undo);
     DropNewestStep();
     if (!r.ok) AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
 }
@@ -699,7 +851,6 @@ const char* UndoLastStep(int32_t group) {
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     int64_t size = InverseSize(records);
-    FreeRedo();
     int64_t alloc = size + 1024;
     uint8_t* redo = alloc <= INT32_MAX ? static_cast<uint8_t*>(AllocMemory(int32_t(alloc))) : nullptr;
     if (redo == nullptr) {
@@ -709,22 +860,25 @@ const char* UndoLastStep(int32_t group) {
     redo[alloc - 1] = 0;
     uint8_t* inverse = redo + alloc - 1 - size;
 
-    ReplayResult r = Replay(group, records, inverse, size, UNDO_STEP_UNDO);
+    ReplayResult r = Replay(group, records, inverse, size, Way::Undo);
     // The step (and its separator) leaves the journal, replayed or damaged.
     const Record& last = records.back();
     uint8_t* after = last.at + last.size();
     if (after < end && *after == UNDO_GROUP_SEPARATOR) ++after;
     gUndoJournalTop = after;
     assert(JournalIntact());
-    gRedoBuffer = redo;
-    gRedoTop = r.inverseStart;
-    sRedoEnd = redo + alloc;
+    // A replay that stopped half way leaves the blocks as no older step kept
+    // for redo found them: only its own inverse is kept.
+    if (!r.ok) FreeRedo();
+    sRedoSteps.push_back({redo, r.inverseStart, redo + alloc});
+    ShowNewestRedo();
     if (!r.ok) {
         AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
+    // Redo of an older step would need this one redone first.
     if (r.noRedo) FreeRedo();
-    return SetResult(DoneText(r));
+    return SetResult(DoneText(r, Way::Undo));
 }
 
 const char* RedoLastStep(int32_t group) {
@@ -751,15 +905,16 @@ const char* RedoLastStep(int32_t group) {
             inverse = gUndoJournalTop - size;
         }
     }
-    ReplayResult r = Replay(group, records, inverse, size, UNDO_STEP_REDO);
+    ReplayResult r = Replay(group, records, inverse, size, Way::Redo);
     if (inverse) gUndoJournalTop = r.inverseStart;
     assert(JournalIntact());
-    FreeRedo();
+    DropNewestRedo();
     if (!r.ok) {
+        FreeRedo();
         AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
-    return SetResult(DoneText(r));
+    return SetResult(DoneText(r, Way::Redo));
 }
 
 // ---- the save-changes question ----------------------------------------------------------------------

@@ -20,7 +20,8 @@
 // (its step header, kind 113, among them), then one separator byte 0, the
 // step's oldest byte. Undo replays the newest step of a group into a redo
 // buffer (gRedoBuffer) as its inverse step; redo replays that back into the
-// journal.
+// journal. Every step undone is kept for redo, the newest on top, until a
+// new step opens: as many Redos as Undos give each step again in turn.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,10 @@ int32_t SuspendUndoRecording(int32_t resume);
 // Sets (nonzero) or clears the recording-off bit.
 void DisableUndoRecording(int32_t off);
 // Empties the journal: top at the end mark, suspend count 0, lost bit
-// cleared; the step kept for redo is forgotten.
+// cleared; the steps kept for redo are forgotten.
 void ResetUndoJournal();
 // Opens a step (pushes its separator) unless recording is suspended or off,
-// or steps are held. The step kept for redo is forgotten, and the newest step
+// or steps are held. The steps kept for redo are forgotten, and the newest step
 // goes when it recorded no bytes (its header alone) or every byte it recorded
 // stands as it was.
 void BeginUndoStep();
@@ -80,11 +81,18 @@ void RollBackUndoStep(int32_t group);
 
 // ---- replaying --------------------------------------------------------------------------------
 // Undoes the newest step of the group (4: the current editor's) and keeps its
-// inverse for redo; steps that recorded no bytes, or whose recorded bytes all
-// stand as they were, are dropped on the way. Returns the text to show (never null).
+// inverse for redo on top of those kept before (none are kept after a step of
+// codes 24 to 26); steps that recorded no bytes, or whose recorded bytes all
+// stand as they were, are dropped on the way. Returns the text to show (never
+// null): "<Step name> undone", "Undone" for a step without a name.
 const char* UndoLastStep(int32_t group);
-// Redoes the step the last undo took back. Returns the text to show.
+// Redoes the step the newest undo took back; the one undone before it is
+// next. Returns the text to show: "<Step name> redone", "Redone" for a step
+// without a name, or "Nothing to redo".
 const char* RedoLastStep(int32_t group);
+// Forgets the steps kept for redo without freeing their blocks, which went
+// with the memory of an engine run that ended.
+void ForgetRedoOfEndedRun();
 // The group a caller's group stands for (4 becomes the current editor's).
 int32_t UndoGroupFor(int32_t group);
 

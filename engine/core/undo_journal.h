@@ -74,8 +74,9 @@ enum : int32_t {
     UNDO_STEP_CREATE = 24,      // 24 to 26: no redo after undoing them
     UNDO_STEP_DUPLICATE = 25,
     UNDO_STEP_DELETE = 26,
-    UNDO_STEP_UNDO = 45,        // heads the inverse step an undo writes
-    UNDO_STEP_REDO = 46,        // heads the inverse step a redo writes
+    UNDO_STEP_UNNAMED = 0,      // a step without a name
+    UNDO_STEP_UNDO = 45,        // the last two named codes, "undo" and "redo"
+    UNDO_STEP_REDO = 46,
     UNDO_STEP_LAST = 47,
 };
 
@@ -93,7 +94,7 @@ extern uint8_t* gUndoBuffer;
 extern uint8_t* gUndoJournalTop;
 extern uint8_t gUndoFlags;
 extern int32_t gUndoSuspendCount;
-extern uint8_t* gRedoBuffer;  // engine block, null when there is nothing to redo
+extern uint8_t* gRedoBuffer;  // the newest step kept for redo (an engine block), null for none
 extern uint8_t* gRedoTop;
 
 // Moves `count` bytes from `from` to `to` (the ranges may overlap with `to`

@@ -42,6 +42,13 @@ void ResetPointerState() {
     if (image != 0) SetPointerImage(image);
 }
 
+void ForgetPointerInput() {
+    gPolledSinceReset = false;
+    gPointerPrevious = {-1, -1, 0, 0, -1, -1, -1, 0, 0};
+    gPointerPress = gPointerLastClick = gPointerRepeat = {};
+    gPointerRepeatCount = 0;
+}
+
 namespace {
 // The dispatched item's open dialogue and run-time record, or false.
 bool Dispatched(T_OPENDIAL** d, T_ITEMSTATE** s) {

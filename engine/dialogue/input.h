@@ -125,6 +125,10 @@ constexpr int16_t kRegionGrowth = 40;
 // The previous pointer state becomes nowhere (buttons kept, pointer image the
 // background's), and the background's pointer image is shown.
 void ResetPointerState();
+// Forgets every pointer record the polls keep (the last poll, the last press,
+// the last click, the repeat reference and its count), as a new engine run
+// starts them: their times belong to the clock of the run that made them.
+void ForgetPointerInput();
 // For the item being dispatched: appends the region to its dialogue's list
 // (nothing outside dispatch, when the item's run of regions does not end at the
 // list's end, or when the list cannot grow).

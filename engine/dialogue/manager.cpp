@@ -387,7 +387,7 @@ void ResetDialogueManager() {
     gDialogueOwnerTag = 0;
     gNextDialogueX = gNextDialogueY = -1;
     gLastDialogueName[0] = 0;
-    gPointerPrevious = {-1, -1, 0, 0, -1, -1, -1, 0, 0};
+    ForgetPointerInput();
 }
 
 void DialogueTrace(const char*) {}
@@ -571,6 +571,7 @@ int32_t ReopenDialogues(void* list) {
 // ---- small services -------------------------------------------------------------------------------
 
 int16_t SetDialogueSavedPointer(int16_t image) {
+    if (!gOpenDialogues[0].regions) return image;  // no dialogue has been opened yet
     int16_t old = gOpenDialogues[0].regions[0].pointerImage;
     gOpenDialogues[0].regions[0].pointerImage = image;
     return old;

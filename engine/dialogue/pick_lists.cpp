@@ -136,7 +136,7 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
     bool cancelled = false;
     for (;;) {
         const uint32_t r = uint32_t(RunDialogue(dialogue));
-        if (r == RESULT_OK || r == kPickChosen) {
+        if (r == RESULT_OK || r == kPickInView) {
             layout.answer = r;
             break;
         }
@@ -310,11 +310,27 @@ int32_t RunShapePickList(const char* title, uint8_t* list, int32_t flags, int32_
 
 int32_t CompareListNames(const char* a, const char* b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    size_t i = 0;
-    for (;; ++i) {
-        const int ca = lower(static_cast<unsigned char>(a[i])), cb = lower(static_cast<unsigned char>(b[i]));
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    for (;;) {
+        if (digit(a[i]) && digit(b[j])) {
+            // A run of digits against a run of digits: the smaller number first.
+            size_t from = i, fromB = j;
+            while (a[from] == '0') ++from;
+            while (b[fromB] == '0') ++fromB;
+            size_t to = from, toB = fromB;
+            while (digit(a[to])) ++to;
+            while (digit(b[toB])) ++toB;
+            if (to - from != toB - fromB) return to - from < toB - fromB ? -1 : 1;
+            const int c = std::memcmp(a + from, b + fromB, to - from);
+            if (c != 0) return c < 0 ? -1 : 1;
+            i = to, j = toB;
+            continue;
+        }
+        const int ca = lower(static_cast<unsigned char>(a[i])), cb = lower(static_cast<unsigned char>(b[j]));
         if (ca != cb) return ca < cb ? -1 : 1;  // a name that ends first has 0 here
         if (ca == 0) break;
+        ++i, ++j;
     }
     const int c = std::strcmp(a, b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;

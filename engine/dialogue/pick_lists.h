@@ -66,8 +66,9 @@ enum : int32_t {
 };
 // Preselection value that preselects nothing.
 constexpr uint32_t kNoPreselection = 0x80000000u;
-// The dialogue's answers the pick acts on; all others poll on.
-constexpr uint32_t kPickChosen = 0x58000003;
+// The dialogue's answers the pick acts on; all others poll on. kPickInView:
+// the choice is to be made in the view (the pick dialogs' Select).
+constexpr uint32_t kPickInView = RESULT_THIRD;
 constexpr uint32_t kPickRebuild = 0x54000003;
 
 // Called when an entry is preselected: the entry's 9-byte record in the pick
@@ -78,7 +79,7 @@ using T_PICKFILL = void (*)(uint8_t* entry, uint8_t* root);
 using T_PICKREBUILD = T_PICKENTRY* (*)(T_PICKENTRY* entries);
 
 // Where a pick dialogue keeps its list and its first row (11 rows follow
-// on), and the answer that ended the run (kPickOk, kPickChosen or
+// on), and the answer that ended the run (kPickOk, kPickInView or
 // kPickCancel; a pick not shown leaves it 0).
 struct T_PICKRUN {
     int32_t listItem = PICKITEM_LIST;
@@ -88,7 +89,7 @@ struct T_PICKRUN {
 
 // The general form. Finds the dialogue by name (not found: null), builds the
 // block (no entries shown or no memory: null, the dialogue is not run), runs
-// the dialogue until OK, kPickChosen or cancel (kPickRebuild builds the list
+// the dialogue until OK, kPickInView or cancel (kPickRebuild builds the list
 // anew from the rebuild callback's array; without a callback nothing
 // happens), then writes the entries the user marked, in list order, to the
 // front of the caller's array as {name, value, caller's mark} with a null
@@ -120,8 +121,10 @@ enum : int32_t {
 };
 
 // -1, 0 or 1: names compared with both lowered to lower case, the first
-// difference deciding and a name that ends first sorting first; names equal
-// apart from case by their bytes (upper case first).
+// difference deciding and a name that ends first sorting first; a run of
+// digits met in both names compares as a number ("item 2" before "item 10");
+// names equal apart from case (or leading zeros) by their bytes (upper case
+// first).
 int32_t CompareListNames(const char* a, const char* b);
 // Sorts the first `count` entries by name (comb sort with gaps shrinking by
 // 3/4, 9 and 10 skipped); nothing for a count of 0 or 1.

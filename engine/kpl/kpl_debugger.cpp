@@ -579,7 +579,12 @@ void Converse(Stop& s) {
         gKplDebugVarScroll = LoadI16(s.block, KPLDBG_VAR_SCROLL);
         switch (r) {
             case KPLDBG_RUN: ClearObjectMarks(kFlagsBDebug); return;
-            case KPLDBG_OFF: ClearObjectMarks(kFlagsBDebug | kFlagsBDebugInitial); return;
+            case KPLDBG_OFF:
+                ClearObjectMarks(kFlagsBDebug | kFlagsBDebugInitial);
+                // Debugging every program has no mark to clear: Off ends
+                // debugging altogether, as the options' "None" would.
+                if ((gKplDebugFlags & KPLDEBUG_OBJECTS) == KPLDEBUG_ALL) gKplDebugFlags &= ~uint32_t(KPLDEBUG_OBJECTS);
+                return;
             case KPLDBG_LINE:
                 gKplDebugMode = KPLDBGMODE_OVER;
                 gKplDebugSkip = 0;

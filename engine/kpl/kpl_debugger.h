@@ -3,7 +3,7 @@
 // the running procedure's variables through the dialogue "DEBUG_KPL", and
 // acts on the user's answer: step, step over the rest of a statement, run to
 // a listing position, run to the program's end, run on, switch debugging off
-// for the object, browse the listing, inspect one variable ("DEBUG_VARS") and
+// for the object (for every program when all are debugged), browse the listing, inspect one variable ("DEBUG_VARS") and
 // change the display options ("DEBUG_OPTS").
 //
 // The interpreter calls KplDebugCheck (installed as gKplDebugCheck) before

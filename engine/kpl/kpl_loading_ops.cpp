@@ -151,10 +151,10 @@ void OpLoadpic() {
 constexpr int32_t kDisplayShown = 0, kDisplayNoPath = -1, kDisplayNoMemory = -2, kDisplayUnreadable = -3,
                   kDisplayNoCodec = -4;
 constexpr int32_t kPcxPaletteBlock = 769;  // marker byte and 768 palette bytes at a PCX picture's end
-constexpr int32_t kPictureKind = 4;  // a picture file's bytes
 
 // display(path, keep palette): 0 shown, -1 no path, -2 out of memory, -3 the
-// file cannot be converted or read, -4 no image codec.
+// file cannot be converted or read, or the display drew nothing of it, -4 no
+// image codec.
 void OpDisplay() {
     int32_t keepPalette = KplPopInt();
     std::string path;
@@ -178,15 +178,16 @@ void OpDisplay() {
     T_PICTUREREQUEST request{};
     request.data = data;
     request.length = uint32_t(bytes.size());
-    request.mode = kPictureKind;
+    request.mode = PICTMODE_PCX_FILE;
     int32_t d = gCurrentDisplayDevice;
+    void* drawn = nullptr;
     if (d >= 0 && d < kDevicesPerClass) {
         request.width = int16_t(gScreenWidth[d]);
         request.height = int16_t(gScreenHeight[d]);
-        CallDeviceOp(DEVCLASS_DISPLAY, d, DISPOP_PICTURE, &request);
+        drawn = CallDeviceOp(DEVCLASS_DISPLAY, d, DISPOP_PICTURE, &request);
     }
     FreeMemory(data);
-    KplPushInt(kDisplayShown);
+    KplPushInt(drawn ? kDisplayShown : kDisplayUnreadable);
 }
 
 // ---- another world -------------------------------------------------------------------------------

@@ -125,17 +125,15 @@ std::string Excerpt(const char* text, const char* mark) {
 
 void Report(uint16_t object, int16_t status) {
     const char* text = status == KPLERR_READ_ONLY && gKplRefusalMessage ? Msg(gKplRefusalMessage) : KplStatusText(status);
-    const uint8_t* nameRec = FindObjectRecord(object, 0);
-    std::string line;
-    if (nameRec) {
-        std::string name;
+    std::string name;
+    if (const uint8_t* nameRec = FindObjectRecord(object, 0)) {
         int32_t len = LoadU16(nameRec, ATTRHEAD_LENGTH);
         for (int32_t k = 0; k < STD_NAME_SIZE && STD_NAME + k < len && nameRec[STD_NAME + k]; ++k)
             name.push_back(char(nameRec[STD_NAME + k]));
-        line = FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NAME), {text, name.c_str()});
-    } else {
-        line = FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NUMBER), {text, int(object)});
     }
+    // An object without a name, or with an empty one, is told by its number.
+    const std::string line = name.empty() ? FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NUMBER), {text, int(object)})
+                                          : FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NAME), {text, name.c_str()});
     if (gKplErrorTextReady) {
         AppendText("\r\n" + line);
         gKplErrorTextReady = 1;

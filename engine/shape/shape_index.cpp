@@ -147,8 +147,9 @@ int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* 
         if (!block) {
             AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             DropUndoRecordFor(dst);
-            // The undo journal's step functions (closing and undoing the
-            // partial step) are not available yet; nothing else is rolled back.
+            // Only this call's own record goes: the undo journal's step
+            // functions (closing and undoing the step in progress) lie above
+            // this layer, and what the operation changed before stays.
             gOutOfMemoryFlag = 1;
             return static_cast<int32_t>(gShapeBlock - startAtCall);
         }

@@ -64,8 +64,9 @@ uint8_t* ShapeListEnd();
 // ---- resizing ---------------------------------------------------------------------------------
 // Replaces oldLen bytes at dst in gShapeBlock by newLen bytes from src,
 // growing the block to 3/2 of its capacity as often as needed. Returns how far
-// the block moved (0 when it stayed). Out of memory: the alert, the partial
-// undo step is undone, gOutOfMemoryFlag is set and the chunk is unchanged.
+// the block moved (0 when it stayed). Out of memory: the alert, this call's
+// own undo record is dropped (the step in progress is not undone),
+// gOutOfMemoryFlag is set and the chunk is unchanged.
 int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* blockEnd,
                          const uint8_t* src);
 

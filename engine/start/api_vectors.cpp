@@ -42,6 +42,7 @@
 #include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/text_editor.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -900,6 +901,11 @@ void InitApiVectors() {
     v[APICELL_FRAME_WND] = Cell(&gMainFrameWnd);
     v[APICELL_VIEW_WND_COPY] = Cell(&gViewWndCopy);
     v[APICELL_DISPLAY_DESCRIPTOR_COPY] = nullptr;
+    v[APICELL_NEW_TEXT_EDIT_RECORD] = Svc<FWAPI_NewTextEditRecord>(&NewTextEditRecord);
+    v[APICELL_RUN_TEXT_EDITOR] = Svc<FWAPI_RunTextEditor>(&RunTextEditor);
+    v[APICELL_INIT_TEXT_EDIT_RANGE] = Svc<FWAPI_InitTextEditRange>(&InitTextEditRange);
+    v[APICELL_INIT_TEXT_EDIT_FIND] = Svc<FWAPI_InitTextEditFind>(&SetTextEditMessage);
+    v[APICELL_FREE_TEXT_EDIT_RECORD] = Svc<FWAPI_FreeTextEditRecord>(&FreeTextEditRecord);
     v[APICELL_CLOSE_DIALOGUE_BY_NAME] = Svc<FWAPI_NameCall>(&CloseDialogueByName);
     v[APICELL_HOST_WINDOW] = nullptr;
     v[APICELL_KPL_FILE_MODES] = nullptr;

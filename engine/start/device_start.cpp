@@ -233,6 +233,8 @@ void StartPointerDevice() {
     gDeviceParamBlock.data = DeviceDataLength(cls, d) > 0 ? DeviceData(cls, d) : nullptr;
     gPointerOpenRecord = static_cast<T_POINTEROPEN*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
     gDeviceOpened[cls][d] = true;
+    // The new pointer is hidden (start-up shows it) and has no image yet.
+    gPointerVisible = -1;
     gPointerImage = -1;
     gDefaultPointerImage = -1;
     int disp = gCurrentDisplayDevice;

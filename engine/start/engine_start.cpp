@@ -14,12 +14,14 @@
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_clock.h"
 #include "engine/start/device_start.h"
+#include "engine/start/function_handlers.h"
 #include "engine/core/undo.h"
 #include "engine/core/undo_journal.h"
 #include "engine/core/views.h"
@@ -181,14 +183,25 @@ void ZeroEngineTables() {
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
     gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = gWorldMessageBlockCapacity = 0;
     gConfigUndoBufferSize = 0;
-    // No step of an earlier run is kept for redo: its buffer went with that run's memory.
-    gRedoBuffer = nullptr;
-    gRedoTop = nullptr;
+    // No step of an earlier run is kept for redo: its buffers went with that run's memory.
+    ForgetRedoOfEndedRun();
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
     gKeyboardDeviceRecord = nullptr;
     std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
     std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
+    // No screen bounds have been handed to a pointer device yet: the one this
+    // run opens gets them (and the pointer's place) in full.
+    std::memset(gScreenBounds, 0, sizeof gScreenBounds);
+    // The step-size indices and the code-use counts are the run's own: they
+    // start at their initial values.
+    gTurnStepIndex = kFirstTurnStepIndex;
+    gMoveStepIndex = kFirstMoveStepIndex;
+    gCodeUseCount = 0;
+    std::memset(gCodeUseCodes, 0, sizeof gCodeUseCodes);
+    std::memset(gCodeUseCounts, 0, sizeof gCodeUseCounts);
+    // Until this start is done a failed load ends the process.
+    gEngineReady = 0;
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
     gWorldStampResult = -1;
     gMessageText = Msg(MSG_TERMINATED_NORMALLY);
@@ -744,6 +757,10 @@ std::string HomeFolderSetting(std::string* refused) {
 }
 
 int16_t InitEngine(const char* pathArg) {
+    // A run that was never stopped is stopped first (its devices closed, its
+    // libraries unloaded, its buffers freed), so that this run starts from
+    // the zeroed state rather than on top of that run's.
+    RunExitRoutines();
     DetectCpu();
     StartWorld world{NamedWorld(pathArg)};
     ZeroEngineTables();
@@ -807,6 +824,15 @@ void FreeEngineBuffers() {
     uint8_t* pool = reinterpret_cast<uint8_t*>(gAttrPointerPool);
     Free(pool);
     gAttrPointerPool = nullptr;
+    // The object index points into the pool and the world, and the viewpoint
+    // tables into the world and the view-path buffer: all of them go empty,
+    // so that an engine started again finds no object until its world is
+    // reset.
+    gAttrPoolCursor = 0;
+    for (int16_t& top : gObjectAttrTop) top = -1;
+    std::memset(gObjectAttrTable, 0, sizeof gObjectAttrTable);
+    std::memset(gViewpointTable, 0, sizeof gViewpointTable);
+    std::memset(gViewpointPoints, 0, sizeof gViewpointPoints);
     Free(gUndoBuffer);
     gUndoJournalTop = nullptr;
     Free(gViewPathData);

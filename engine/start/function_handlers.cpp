@@ -44,8 +44,8 @@
 
 const ANGLE16 gTurnSteps[kStepTableSize] = {183, 364, 911, 1821, 2731, 5462, 10923, 16384};
 const int32_t gMoveSteps[kStepTableSize] = {50, 100, 500, 1000, 5000, 10000, 50000, 100000};
-int16_t gTurnStepIndex = 2;
-int16_t gMoveStepIndex = 5;
+int16_t gTurnStepIndex = kFirstTurnStepIndex;
+int16_t gMoveStepIndex = kFirstMoveStepIndex;
 
 int32_t gOrbitDistance = -1;
 ANGLE16 gOrbitYaw;

@@ -40,8 +40,12 @@ constexpr int32_t kStepTableSize = 8;
 // 50 .. 100000; functions 71 and 87 step through them (8 wraps to 0).
 extern const ANGLE16 gTurnSteps[kStepTableSize];
 extern const int32_t gMoveSteps[kStepTableSize];
-extern int16_t gTurnStepIndex;  // initial 2 (911)
-extern int16_t gMoveStepIndex;  // initial 5 (10000)
+// The indices start each engine run at 2 (911) and 5 (10000): InitEngine
+// sets them.
+constexpr int16_t kFirstTurnStepIndex = 2;
+constexpr int16_t kFirstMoveStepIndex = 5;
+extern int16_t gTurnStepIndex;
+extern int16_t gMoveStepIndex;
 
 // ---- orbit cache ----------------------------------------------------------------------------------
 // The distance from the camera to the controlled object's centre (-1: stale),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/storage/dxf_host.h"
 
@@ -42,7 +43,11 @@ void FreeDxfBlockBuild(uint8_t* block);
 bool AppendDxfBytes(uint8_t*& list, int32_t& length, const void* bytes, int32_t n);
 // Puts shape -1 at the start of the shape lists when they are empty.
 bool StartDxfShapeLists();
-// The colour byte of a facet colour, shaded by intensity with DXFBLOCKF_SHADE.
+// The edge count of each facet of shape s of the output list, in its order;
+// empty when the shape is not there or its sections are damaged.
+std::vector<int32_t> DxfShapeFacetEdges(int32_t s);
+// The colour byte of a facet colour, shaded by intensity with DXFBLOCKF_SHADE
+// when the facet has more than two edges (a line or a point is not shaded).
 uint8_t DxfColourByte(const uint8_t* block, int32_t colour, int32_t intensity, int32_t edges);
 // The shape-copying and object services of the block expansion.
 int32_t AddDxfShape(int32_t s, const char* name);

@@ -32,6 +32,8 @@ constexpr int32_t kRotationRecordSize = 30;
 constexpr int32_t kExtentRecordSize = 28;
 constexpr int32_t kObjectNameChars = 27;
 constexpr double kIntLimit = 2147483647.0;
+// A facet whose edges are not known is shaded as a facet of three.
+constexpr int32_t kFacetEdgesUnknown = 3;
 
 int32_t sExt[3];
 int32_t sPos[3];
@@ -79,6 +81,19 @@ const uint8_t* NodeFacets(uint8_t* block, const uint8_t* node, int32_t* count) {
         return nullptr;
     }
     return list;
+}
+
+// The edge count of each facet a node holds, in the order of its list with
+// the taken-out ones passed over: its shape stores them so. Empty when the
+// node's shape does not hold its facets (the one-object form's nodes stand
+// for a shape of the world).
+std::vector<int32_t> NodeFacetEdges(const uint8_t* node, const uint8_t* list, int32_t count) {
+    if (gDxfOptions & DXFOPT_ONE_OBJECT) return {};
+    int32_t held = 0;
+    for (int32_t k = 0; k < count; ++k) held += LoadI32(list, 4 * k) >= 0 ? 1 : 0;
+    std::vector<int32_t> edges = DxfShapeFacetEdges(LoadI16(node, DXFNODE_SHAPE));
+    if (int32_t(edges.size()) != held) edges.clear();
+    return edges;
 }
 
 int32_t PairColour(uint8_t* block, int32_t facet, int32_t* intensity) {
@@ -287,13 +302,16 @@ uint8_t* BuildDxfObject(uint8_t* block, int32_t n, int32_t a, int32_t b) {
     if (LoadI16(node, DXFNODE_KIND) == DXFNODE_KIND_FACETS) {
         int32_t count = 0;
         const uint8_t* list = NodeFacets(block, node, &count);
+        const std::vector<int32_t> edges = NodeFacetEdges(node, list, count);
         colours.assign(4, 0);
-        for (int32_t k = 0; k < count; ++k) {
+        for (int32_t k = 0, stored = 0; k < count; ++k) {
             int32_t f = LoadI32(list, 4 * k);
             if (f < 0) continue;
             int32_t intensity = 0;
             int32_t c = PairColour(block, f, &intensity);
-            colours.push_back(DxfColourByte(block, c, intensity, 3));
+            const int32_t n = size_t(stored) < edges.size() ? edges[size_t(stored)] : kFacetEdgesUnknown;
+            ++stored;
+            colours.push_back(DxfColourByte(block, c, intensity, n));
         }
         // A one-facet record is padded to the type's least length.
         if (colours.size() < size_t(gAttrMinLength[ATTR_CURRENT_COLOURS]))

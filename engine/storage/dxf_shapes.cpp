@@ -1220,6 +1220,32 @@ uint8_t* DxfShapeRun(int32_t s, int32_t* length) {
     return nullptr;
 }
 
+std::vector<int32_t> DxfShapeFacetEdges(int32_t s) {
+    std::vector<int32_t> out;
+    int32_t length = 0;
+    const uint8_t* run = DxfShapeRun(s, &length);
+    if (!run) return out;
+    for (int32_t off = 0; off + T_SHAPESECTION::kHeadSize <= length - 2;) {
+        const int32_t type = LoadI16(run, off + T_SHAPESECTION::kType);
+        const int32_t len = LoadU16(run, off + T_SHAPESECTION::kLength);
+        if (len < T_SHAPESECTION::kHeadSize || off + len > length) return {};
+        if (type == SHAPE_SECTION_FACETS) {
+            const uint8_t* sec = run + off;
+            if (len < kSectionRecords) return {};
+            const int32_t n = LoadU16(sec, kSectionCount);
+            for (int32_t f = 0, at = kSectionRecords; f < n; ++f) {
+                if (at + T_SHAPEFACET::Size(0) > len) return {};
+                const int32_t edges = LoadU8(sec, at + T_SHAPEFACET::kVertexCount);
+                out.push_back(edges);
+                at += T_SHAPEFACET::Size(edges);
+            }
+            return out;
+        }
+        off += len;
+    }
+    return out;
+}
+
 const char* DxfShapeName(int32_t s) {
     static char name[kDxfRecordNameSize + 1];
     name[0] = 0;
@@ -1235,11 +1261,16 @@ const char* DxfShapeName(int32_t s) {
 uint8_t DxfColourByte(const uint8_t* block, int32_t colour, int32_t intensity, int32_t edges) {
     int32_t c = DxfFacetColour(block, colour) & 0xFF;
     if (!(LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_SHADE) || edges <= 2 || !gDxfPalette) return uint8_t(c);
+    // A colour's ramp value is its distance from the dark end of its ramp.
     auto ramp = [](int32_t k) { return k >= 0 && k < 256 ? int32_t(gDxfPalette[kDefaultPaletteShadeRanges + k]) : 0; };
     int32_t first = c;
     while (first > 0 && ramp(first - 1) != 0) --first;
     int32_t middle = first + ramp(first) / 2;
     int32_t shaded = middle - int32_t(intensity / 256.0 * ramp(middle));
+    // A facet lit head on would step one past the bright end of a ramp of
+    // an even number of colours (the middle lies nearer its dark end), into
+    // the ramp before; the shade stays on its ramp.
+    shaded = std::clamp(shaded, first, first + ramp(first));
     return uint8_t(std::clamp(shaded, 0, 255));
 }
 

@@ -1,6 +1,9 @@
 #include "engine/storage/file_commands.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -61,6 +64,10 @@ struct Part {
     Grow grow;
     int32_t (*check)(const uint8_t* chunk, int32_t used, std::string* why);
     int32_t (*save)();
+    // The part's files are of kinds other programs read too (the sounds:
+    // WAVE files): a name typed with another extension than the part's own
+    // is asked about, and the file written takes the part's extension.
+    bool keepsItsExtension = false;
 };
 
 int32_t CheckImages(const uint8_t* chunk, int32_t used, std::string* why) {
@@ -117,7 +124,7 @@ Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS,
                    &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS],
                    MSG_SOUND_WILDCARD, MSG_SAVE_SOUNDS, MSG_LOAD_SOUNDS,
                    FILETYPE_ALL | FILETYPE_SOUND, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_SOUND,
-                   Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds};
+                   Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds, true};
 Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES,
                    &gImageBlock, &gImageBlockCapacity, &gImageBlockUsed,
                    &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
@@ -241,8 +248,25 @@ int32_t SavePart(const Part& p) {
     const char* chosen = SelectFile(pattern.c_str(), p.saveName->c_str(), Msg(p.savePrompt), p.saveTypes);
     if (chosen == nullptr || *chosen == 0) return -1;
     std::string path = chosen;
+    if (!p.keepsItsExtension) {
+        if (!HasDotAnywhere(path)) path += p.ext;
+    } else {
+        // The chunk under a name that says it is something else (a sound
+        // saved as "Boom.wav" is no WAVE file): the user is asked, and the
+        // file takes the part's own extension.
+        std::string folder, name;
+        SplitPath(path.c_str(), &folder, &name);
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos) {
+            path += p.ext;
+        } else if (::strcasecmp(name.c_str() + dot, p.ext) != 0) {
+            const std::string own = name.substr(0, dot) + p.ext;
+            const std::string question = FormatChecked(Msg(MSG_FMT_SAVED_UNDER_OWN_EXTENSION), {name.c_str(), p.ext, own.c_str()});
+            if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return -1;
+            path = path.substr(0, path.size() - name.size()) + own;
+        }
+    }
     BusyPointer busy;
-    if (!HasDotAnywhere(path)) path += p.ext;
     char out[1024];
     if (!LocateFileCreate(path.c_str(), out, sizeof out) || *p.block == nullptr) return -1;
     gFileOpIsLoad = 0;
@@ -285,16 +309,62 @@ void AfterShapesReplaced() {
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
 }
 
+// The number of shapes a checked shape chunk lists, shape -1 included.
+int32_t ShapesListed(const std::vector<uint8_t>& chunk, int32_t used) {
+    assert(used >= kShapeChunkHeader && size_t(used) <= chunk.size());
+    const uint8_t* end = chunk.data() + used;
+    const uint8_t* at = chunk.data() + kShapeChunkHeader;
+    int32_t count = 0;
+    while (count < kShapeTableEntries && end - at >= 2 && LoadI16(at, 0) != kShapeEndMark) {
+        const int32_t length = ShapeStoredLength(at, end);
+        if (length <= 0) break;
+        at += length;
+        ++count;
+    }
+    return count;
+}
+
+// A shape chunk that lacks a shape an object of the world uses is refused:
+// the object would be left without its shape. The first such object is
+// named; -1 (reported), or 0 when every object's shape is there.
+int32_t RefuseMissingShapes(const Part& p, const char* path, const std::vector<uint8_t>& chunk, int32_t used) {
+    const int32_t listed = ShapesListed(chunk, used);
+    for (uint32_t object = 0; object < uint32_t(kMaxObjects); ++object) {
+        const uint8_t* h = GetObjectHeader(object);
+        if (h == nullptr) continue;
+        const int32_t shape = LoadI16(h, OBJ_SHAPE);
+        if (shape < -1 || shape + 1 < listed) continue;
+        static std::string text;
+        std::string folder, name;
+        SplitPathUpper(path, &folder, &name);
+        text = std::string("ERROR: ") + p.kind + " file " + name + " holds " + std::to_string(std::max(listed - 1, 0)) +
+               " shapes, but object " + std::to_string(object) + " uses shape " + std::to_string(shape) +
+               ". The shapes were not opened.";
+        gMessageText = text.c_str();
+        if (!gLoadingFromScript) AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return -1;
+    }
+    return 0;
+}
+
 // The world or shape load: the user picks the file, the chunk is read and
-// checked, then put in place.
+// checked, then put in place. Shapes that would leave an object without its
+// shape are refused with the world as it was.
 int32_t LoadWorldOrShapes(const Part& p) {
     if (!AskSaveChanges(p)) return -1;
     Choice c = ChooseLoadPath(p, *p.fileDir, *p.fileName);
     if (c.path.empty()) return -1;
     BusyPointer busy;
     std::vector<uint8_t> chunk;
+    const int32_t kind = ChunkKindIndex(p.id);
+    const int32_t access = gChunkAccessFlags[kind];
     int32_t n = ReadChecked(p, c.path.c_str(), p.id, kReportInteractive, &chunk);
-    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    if (n < 0) return -1;
+    if (&p == &gShapePart && RefuseMissingShapes(p, c.path.c_str(), chunk, n) < 0) {
+        gChunkAccessFlags[kind] = access;  // the refused file's permissions are not the world's
+        return -1;
+    }
+    if (Install(p, chunk, n) < 0) return -1;
     NoteLoaded(p, c.path.c_str(), c.chosen.c_str());
     gDirtyFlags &= ~p.bit;
     if (&p == &gWorldPart) AfterWorldReplaced(true);

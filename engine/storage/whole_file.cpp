@@ -217,6 +217,25 @@ std::string ExtensionOf(const std::string& name) {
 
 std::string gChosenPath;
 
+// The longest name a file dialog's name field starts with.
+constexpr size_t kNameFieldMax = 255;
+
+// The name a file dialog's name field starts with for the default name: the
+// name less its extension, which the chosen filter's extension completes;
+// but a name that keeps a dot without its extension ("My.World.zql") whole,
+// since that dot would read as its extension and nothing would complete it.
+// The folder part, when the default name has one, stays as it is.
+std::string OfferedFileName(const std::string& def) {
+    const size_t name = NameStart(def);
+    const size_t dot = def.rfind('.');
+    std::string offered = def;
+    if (dot != std::string::npos && dot >= name) {
+        std::string base = def.substr(0, dot);
+        if (base.find('.', name) == std::string::npos) offered = std::move(base);
+    }
+    return offered.substr(0, kNameFieldMax);
+}
+
 // The filter list ("description|wildcard" lines) with pair `initial` moved to
 // the front (the list as it is when there is no such pair).
 std::string LeadWithFilter(const std::string& filters, int32_t initial) {
@@ -909,8 +928,8 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
             }
         }
     }
-    // The name field starts with the default name up to its first dot.
-    std::string nameField = def.substr(0, std::min<size_t>(def.find('.'), 255));
+    // The name field starts with the default name less its extension.
+    std::string nameField = OfferedFileName(def);
 
     // The dialog starts on its first filter, so the initial one leads. The
     // chosen filter is the initial one: the shell service reports no other.

@@ -893,7 +893,8 @@ int32_t FileCmd_SaveWorldFile() {
     std::string defName = gWorldFilePath.empty() ? std::string("Unnamed.ZQL")
                                                  : gWorldFilePath.substr(gWorldFilePath.find_last_of("\\/:") + 1);
     if (!defName.empty() && IsPathSeparator(defName.back())) defName.pop_back();
-    std::string base = defName.substr(0, defName.find('.'));
+    // The base name is the name less its extension ("My.World" of "My.World.ZQL").
+    std::string base = defName.substr(0, defName.rfind('.'));
     std::string wildcard;
     MakeWildcardFromExtension(defName.c_str(), &wildcard);
     if (EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD))) {
@@ -904,7 +905,13 @@ int32_t FileCmd_SaveWorldFile() {
         base += ".KMX";
     }
     const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
-    int32_t r = SaveWorldFile(chosen);
+    // A world is saved compressed: a name chosen with the container's
+    // extension takes the world extension in its place (SaveWorldFile
+    // appends it to any other).
+    std::string path = chosen ? chosen : "";
+    const std::string containerExt = ExtensionOf(Msg(MSG_WILDCARD_CONTAINER));
+    if (!containerExt.empty() && EqualNoCase(ExtensionOf(path), containerExt)) path.resize(path.size() - containerExt.size());
+    int32_t r = SaveWorldFile(chosen ? path.c_str() : nullptr);
     if (r == 0) AddToRecentFiles(gWorldFilePath.c_str());
     return r;
 }

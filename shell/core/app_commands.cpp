@@ -23,6 +23,7 @@ constexpr const char* kContextPage = "context.html";
 constexpr const char* kIndexPage = "index.html";
 constexpr const char* kReferencePage = "reference.html";
 constexpr const char* kTutorialPage = "tutorial.html";
+constexpr const char* kUsingHelpPage = "using.html";
 constexpr const char* kHelpFileExtension = ".hlp";
 constexpr const char* kPageExtension = ".html";
 constexpr int32_t kSettingTextSize = 1024;
@@ -113,6 +114,9 @@ bool RunApplicationCommand(uint32_t id) {
         case ID_HELP:
         case ID_DEFAULT_HELP:
             WinHelp(kMainFrameHelpContext, HELP_CONTEXT);
+            return true;
+        case ID_HELP_USING:
+            OpenHelpPage(InFolder(gHelpFolder, kUsingHelpPage), "");
             return true;
         case ID_REFERENCE_BOOKS:
             OpenHelpPage(InFolder(gHelpFolder, kReferencePage), "");

@@ -5,9 +5,10 @@
 // editor is entered (in a host with a user to greet, gGreetUser); and the template list of the New command.
 //
 // Help pages: "context.html" (help on a dialog control, at the anchor
-// "#<context number>"), "index.html" (contents and finder), "reference.html"
-// (the reference pages) and "tutorial.html" (in the folder of the
-// "TutorialsPath" preference, default gHelpFolder). A help file the
+// "#<context number>"), "index.html" (contents and finder), "using.html"
+// (how the help is used), "reference.html" (the reference pages) and
+// "tutorial.html" (in the folder of the "TutorialsPath" preference, default
+// gHelpFolder). A help file the
 // Warehouse named for the next context request (gPendingHelpFile, a ".hlp"
 // name whose page is the ".html" beside it) serves one request only.
 #pragma once
@@ -25,9 +26,10 @@ constexpr uint32_t kMainFrameHelpContext = 128;
 // others do nothing. False when the desktop did not open the page.
 bool WinHelp(uint32_t data, uint32_t command);
 
-// The application's commands (About, help finder, help index, help on the
-// current task, reference pages, tutorials, more worlds, Preferences): true
-// when `id` is one of them (whether or not its page opened).
+// The application's commands (About, help finder, help index, using help,
+// help on the current task, reference pages, tutorials, more worlds,
+// Preferences): true when `id` is one of them (whether or not its page
+// opened).
 bool RunApplicationCommand(uint32_t id);
 
 // The URL the last help request asked the desktop to open (empty before any).

@@ -250,6 +250,7 @@ T_MENUITEM WorldAttributesPopup() {
         Item(ID_SORTING_CUBOID, "Sor&ting Cuboid..."),
         Item(ID_ANIMATIONS, "&Animations...\tShift+A"),
         Item(ID_BENDING, "&Bending..."),
+        Item(ID_SHOOTING_POINTS, "Shooting Po&ints..."),
         Separator(),
         Item(ID_ADD_ATTACHMENTS, "Add Attac&hments..."),
         Item(ID_EDIT_ATTACHMENTS, "&Edit Attachments..."),
@@ -1145,7 +1146,7 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_KEYS_STORE_IN_PREFERENCES, {"Stores the key table in the preferences.", "Store in Preferences"}},
     {ID_MODE_RESOURCE, {"Edits the world's dialogs and menus.", "Resource Editor"}},
     {ID_HELP_INDEX, {"Lists the help topics.", "Index"}},
-    {ID_HELP_USING, {"Help", "Help"}},
+    {ID_HELP_USING, {"Shows how to use the help.", "Using Help"}},
     {ID_CONTEXT_HELP, {"Shows help on the next item clicked.", "What's This"}},
     {ID_HELP, {"Shows help on the current task.", "Help"}},
     {ID_REFERENCE_BOOKS, {"Opens the reference books.", "Reference Books"}},
@@ -1243,7 +1244,7 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
 
 bool CommandInProgram(uint32_t id) {
     static const uint32_t kNotInProgram[] = {
-        ID_HELP_USING, ID_SHARED_WORLDS_PAGE,
+        ID_SHARED_WORLDS_PAGE,
     };
     for (uint32_t n : kNotInProgram)
         if (n == id) return false;

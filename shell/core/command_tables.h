@@ -206,6 +206,7 @@ enum : uint32_t {
     ID_LIGHT_SOURCE = 32784,
     ID_INITIAL_SIZE = 32969,
     ID_BENDING = 32971,
+    ID_SHOOTING_POINTS = 33461,
     ID_SPEECH_BUBBLE = 32945,
     ID_COLLISION_CUBOIDS = 32972,
     ID_INITIAL_POSITION = 32968,
@@ -545,9 +546,10 @@ struct T_ACCELERATOR {
 constexpr int32_t IDR_ACCELERATORS = 128;
 extern const std::vector<T_ACCELERATOR> kAccelerators;
 
-// False for a command whose window or service is not in the program yet
-// (the frame greys its items): the world's sound,
-// texture and shape palettes, Using Help and the maker's shared world.
+// False for the two commands whose items the frame always greys: Using Help
+// (the framework's help on using help, which the program has not) and Go to
+// Oakhollow (the maker's shared-world page; the move bar's button opens the
+// page the SharedWorldPage preference names instead).
 bool CommandInProgram(uint32_t id);
 
 // The status-bar prompt and the tool tip of a command (the empty text when it has none).

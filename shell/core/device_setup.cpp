@@ -32,8 +32,8 @@ int32_t gLastDeviceRow = 0;
 namespace {
 
 constexpr int32_t kClassLabelWidth = 13;
-constexpr int32_t kNameWidth = 15;
 constexpr int32_t kNameField = 16;  // the name field of a device's description
+constexpr int32_t kNameWidth = kNameField;  // the list's name column: a whole name shows
 constexpr int32_t kOwnSetupBlockSize = 4096;
 constexpr int32_t kOwnSetupData = 2;  // the block's zero word, then the data
 constexpr int16_t kMouseInputType = 6;  // the pointer used as an input device: never reset

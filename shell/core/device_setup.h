@@ -66,8 +66,8 @@ struct T_DEVICEROWS {
 // -1 when the input device of that number is offline, else the device's
 // flags; without it the states of rows already held are kept.
 void BuildDeviceRows(T_DEVICEROWS& rows, bool computeStates);
-// The label of a row: class label padded to 13 and a tab, the device name cut
-// or padded to 15, a tab and "Offline", "Enabled" or "Disabled".
+// The label of a row: class label padded to 13 and a tab, the device name
+// padded to 16 (its whole field), a tab and "Offline", "Enabled" or "Disabled".
 std::string DeviceRowLabel(int32_t cls, const char* name, int32_t state);
 std::string DeviceRowLabel(const T_DEVICEROWS& rows, int32_t row);
 

@@ -8,7 +8,7 @@
 // A result code always goes into gDialogueResult before the dialog ends.
 //
 // Result codes (OK and Cancel are the engine's RESULT_OK and RESULT_CANCEL):
-//   0x58000003 a choice made in the 3D view instead (pick lists)
+//   0x58000003 a choice made in the 3D view instead (pick lists, kPickInView)
 //   0x58000004 pick a shape
 //   0x54000001 Delete (the record, or the current entry of a list)
 //   0x54000002 Previous entry, 0x54000003 Next entry (Filter of pick lists)
@@ -30,7 +30,6 @@
 enum : int32_t {
     DLGRESULT_OK = int32_t(RESULT_OK),
     DLGRESULT_CANCEL = int32_t(RESULT_CANCEL),
-    DLGRESULT_PICK_IN_VIEW = 0x58000003,
     DLGRESULT_PICK_SHAPE = 0x58000004,
     DLGRESULT_DELETE = 0x54000001,
     DLGRESULT_PREVIOUS = 0x54000002,

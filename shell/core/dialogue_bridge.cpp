@@ -9,6 +9,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "platform/clock.h"
@@ -194,7 +195,7 @@ void LaunchObjectName(const T_BRIDGEROW& row, const char* name) {
 // tool window until the engine has taken the pick.
 void RunPickObject(const char* name) {
     std::unique_ptr<BridgeDialog> dialog = MakeDialog("CEditWPickObjDlg", name);
-    if (RunDialog("CEditWPickObjDlg", *dialog) == kPickInView) gEditorDialogWnd = gViewWnd;
+    if (RunDialog("CEditWPickObjDlg", *dialog) == int32_t(kPickInView)) gEditorDialogWnd = gViewWnd;
 }
 
 void LaunchPickObject(const T_BRIDGEROW&, const char* name) {
@@ -427,6 +428,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_CLN", T_BRIDGEKIND::ModalPreset, "CEditCollCuboidDlg", 208, LaunchModal},
     {"EDIT_W_ANI", T_BRIDGEKIND::ModalPreset, "CEditWAnimDlg", 206, LaunchModal},
     {"EDIT_W_BEN", T_BRIDGEKIND::ModalPreset, "CEditWBendDlg", 207, LaunchModal},
+    {"EDIT_W_SHO", T_BRIDGEKIND::ModalPreset, "CEditWShootDlg", 584, LaunchModal},
     {"EDIT_LIGHTOPTS", T_BRIDGEKIND::ModalSpecial, "CEditWAddColourDlg", 203, LaunchColourAttributes},
     {"EDIT_FACDIR", T_BRIDGEKIND::Polled, "CEditWFlipFacDlg", 218, LaunchFlipFacets},
     {"EDIT_LIGHTOBJ", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, LaunchLightObject},

@@ -67,10 +67,10 @@ struct T_BRIDGEROW {
     T_BRIDGEKIND kind;
     const char* dialogClass;  // the class the launcher builds (the first of two); null for none
     int32_t dialogNumber;     // its template number; 0 for none
-    T_BRIDGELAUNCHER launcher;  // null: not built
+    T_BRIDGELAUNCHER launcher;  // runs the dialog (null: the row is not served)
 };
 constexpr int kDialogueHandlerRows = 89;
-constexpr int kDialogueHandlerRows2 = 74;
+constexpr int kDialogueHandlerRows2 = 75;
 extern const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows];
 extern const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2];
 // A name with the "~" that asks a launcher to close its window.
@@ -128,5 +128,3 @@ constexpr int kHistoryItems = 5;
 constexpr int kHistoryFirstCommand = 5;
 // Byte 8 of the pick-list data block: bit 0 set asks for the single-choice list.
 constexpr int32_t PICKLIST_SINGLE = 8;
-// The pick dialog's end code for "pick the object in the 3D view".
-constexpr int32_t kPickInView = 0x58000003;

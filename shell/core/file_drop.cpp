@@ -54,7 +54,7 @@ const std::vector<T_KINDTEST>& KindTests() {
 
 bool SameText(const std::string& a, const char* b) { return *b && strcasecmp(a.c_str(), b) == 0; }
 
-// Says in an alert that a drop's work is not in the program yet.
+// Says in an alert that a drop cannot be taken now.
 void SayNotAvailable(const char* what) {
     char text[200];
     std::snprintf(text, sizeof text, "%s is not available in this version.", what);
@@ -140,8 +140,9 @@ T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, i
     r.choice = DropChoice(uint32_t(gEditorKind), r.kind);
     switch (r.choice.action) {
         case T_DROPACTION::Command:
-            // A command the mode does not have yet would leave the name for
-            // the next file selector: it says so and queues nothing.
+            // A command that cannot act now (EngineCommandAvailable) would
+            // leave the name for the next file selector: it says so and
+            // queues nothing.
             if (EngineCommandAvailable(r.choice.command)) {
                 gDialogueResult = int32_t(r.choice.command);
                 r.done = true;

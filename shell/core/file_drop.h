@@ -84,7 +84,7 @@ struct T_DROPRESULT {
 // one is ignored) becomes gQueuedFileName in its short form with
 // gFileNameQueued set; a command stores its code in gDialogueResult. Every
 // other outcome clears gFileNameQueued: a kind the editor does not take, a
-// command the current mode does not have yet, and the drops applied at
-// once; the sound and texture drops also put back the name queued before.
-// Work that is not in the program says so in an alert.
+// command that cannot act now (which says so in an alert), and the drops
+// applied at once; the sound and texture drops also put back the name
+// queued before.
 T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, int32_t viewY);

@@ -79,6 +79,10 @@ public:
             c.Enable(kKeyRows[b].name, false);
             c.Enable(kKeyRows[b].kpl, IsUserFunctionCode(block_->codes[b]));
         }
+        // The fields are read, not typed into: the focus starts on OK, so
+        // that Enter ends the dialog rather than pressing the first Select
+        // (which would reopen the list just chosen from).
+        c.SetFocus(IDOK);
     }
     bool OnCommand(DialogControls&, int32_t id, int32_t* endCode) override {
         uint32_t answer = 0;

@@ -147,6 +147,60 @@ private:
     }
 };
 
+// ---- shooting points ---------------------------------------------------------------------------
+
+constexpr const char* kShootDialogue = "EDIT_W_SHO";
+// Shoot entry fields (block offsets).
+enum : int32_t {
+    SHOOT_FROM = 2,  // u16
+    SHOOT_TO = 4,    // u16
+    kShootBlockEnd = 6,
+};
+constexpr int32_t kShootPointIds[2] = {IDC_SHO_FROM, IDC_SHO_TO};
+constexpr int32_t kShootPointAt[2] = {SHOOT_FROM, SHOOT_TO};
+
+class ShootDialog : public BridgeDialog {
+public:
+    const char* ClassName() const override { return "CEditWShootDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::PersistentDialog; }
+    void OnInit(DialogControls& c) override {
+        ShowEntry(c, kShootDialogue, IDC_SHO_NUMBER, IDC_SHO_COUNT, IDC_SHO_PREVIOUS, IDC_SHO_NEXT);
+        const uint8_t* b = Room(kShootBlockEnd) ? Data() : nullptr;
+        if (!b) return;
+        for (int i = 0; i < 2; ++i) c.SetText(kShootPointIds[i], std::to_string(LoadU16(b, size_t(kShootPointAt[i]))));
+    }
+    bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
+        switch (id) {
+            case IDCANCEL: *endCode = IDCANCEL; return true;
+            case IDC_SHO_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
+            case IDC_SHO_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
+            case IDC_SHO_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
+            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, Take(c), endCode);
+            case IDC_SHO_INSERT: {
+                if (!Take(c)) return false;
+                const T_RECT32 r = c.WindowRect();
+                RememberPosition(r.left, r.top);
+                if (!RunInsertItem()) return false;
+                *endCode = gDialogueResult;
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    // The two points in order; false at the first bad one (the one before it stored).
+    static bool Take(DialogControls& c) {
+        uint8_t* b = Room(kShootBlockEnd) ? Data() : nullptr;
+        for (int i = 0; i < 2; ++i) {
+            int32_t v = 0;
+            if (!TakeInteger(c, kShootPointIds[i], 0, kPointMax, &v)) return false;
+            if (b) StoreU16(b, size_t(kShootPointAt[i]), uint16_t(v));
+        }
+        return true;
+    }
+};
+
 // ---- light source ------------------------------------------------------------------------------
 
 struct T_LIGFIELD {
@@ -408,6 +462,7 @@ T_DLGCONTROL Name(int32_t id, int16_t x, int16_t y, int16_t w) { return {K::Stat
 
 std::unique_ptr<BridgeDialog> MakeBend(const char*) { return std::make_unique<BendDialog>(); }
 std::unique_ptr<BridgeDialog> MakeLightSource(const char*) { return std::make_unique<LightSourceDialog>(); }
+std::unique_ptr<BridgeDialog> MakeShoot(const char*) { return std::make_unique<ShootDialog>(); }
 
 }  // namespace
 
@@ -529,7 +584,28 @@ const T_DLGTEMPLATE kTexturesUsedTemplate = {
     },
 };
 
+const T_DLGTEMPLATE kShootingPointsTemplate = {
+    IDD_SHOOTING_POINTS,
+    "Shooting Points",
+    200,
+    90,
+    8,
+    "Sans Serif",
+    {
+        Label("Pair", 7, 7, 24), Field(IDC_SHO_NUMBER, 32, 7, 30), Label("of", 66, 7, 12), Field(IDC_SHO_COUNT, 80, 7, 30),
+        Label("&From Point", 7, 30, 44), Field(IDC_SHO_FROM, 56, 30),
+        Label("&To Point", 7, 48, 44), Field(IDC_SHO_TO, 56, 48),
+        {K::DefPushButton, IDOK, "OK", 143, 7, 50, 14},
+        {K::PushButton, IDCANCEL, "Cancel", 143, 24, 50, 14},
+        {K::PushButton, IDC_SHO_PREVIOUS, "&Previous", 7, 70, 44, 14},
+        {K::PushButton, IDC_SHO_NEXT, "&Next", 54, 70, 44, 14},
+        {K::PushButton, IDC_SHO_INSERT, "&Insert", 101, 70, 44, 14},
+        {K::PushButton, IDC_SHO_DELETE, "&Delete", 149, 70, 44, 14},
+    },
+};
+
 void RegisterLightingListDialogs() {
+    RegisterBridgeDialog({"CEditWShootDlg", &kShootingPointsTemplate, MakeShoot, nullptr});
     RegisterBridgeDialog({"CEditWBendDlg", &kBendingTemplate, MakeBend, nullptr});
     RegisterBridgeDialog({"CEditWLightSourceDlg", &kLightSourceTemplate, MakeLightSource, nullptr});
     RegisterBridgeDialog({"CEditWTexturesDlg", &kTexturesTemplate, MakeTextures, nullptr});

@@ -29,6 +29,10 @@
 //   initial or the used image), "&< Shape" (0x54000114) and "&> Shape"
 //   (0x54000113) remember the window's place and end the dialog with their
 //   code; the list buttons are the shared ones.
+// - "Shooting Points" (dialog 584, CEditWShootDlg) serves EDIT_W_SHO, one
+//   pair of an object's shoot list (type 12) at a time: +2 the point a shot
+//   leaves from and +4 the point it flies toward (0 .. 65535, checked in
+//   that order like the bend's points); the list buttons are the shared ones.
 #pragma once
 
 #include <cstdint>
@@ -113,12 +117,22 @@ enum : int32_t {
     IDC_SPX_INSERT = 1894,
     IDC_SPX_DELETE = 1895,
     IDC_SPX_NEXT = 1896,
+    IDD_SHOOTING_POINTS = 584,
+    IDC_SHO_NUMBER = 2004,
+    IDC_SHO_COUNT = 2005,
+    IDC_SHO_FROM = 2006,
+    IDC_SHO_TO = 2007,
+    IDC_SHO_PREVIOUS = 2008,
+    IDC_SHO_NEXT = 2009,
+    IDC_SHO_INSERT = 2010,
+    IDC_SHO_DELETE = 2011,
 };
 
 extern const T_DLGTEMPLATE kBendingTemplate;
 extern const T_DLGTEMPLATE kLightSourceTemplate;
 extern const T_DLGTEMPLATE kTexturesTemplate;
 extern const T_DLGTEMPLATE kTexturesUsedTemplate;
+extern const T_DLGTEMPLATE kShootingPointsTemplate;
 
 // An angle field's value: a number from 0 to 359.99 as trunc(x x 65536 / 360
 // + 0.001); false for anything else.

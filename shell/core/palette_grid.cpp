@@ -6,6 +6,7 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "editors/world/world_palette_dialogue.h"
 #include "engine/core/undo.h"
 
 namespace {
@@ -89,7 +90,7 @@ void PaletteGrid::CopyAnchorTo(int32_t from, int32_t to) {
 
 bool JournalPaletteBytes(uint8_t* bytes, int32_t size, int32_t step) {
     BeginUndoStep();
-    if (!SaveUndoBytes(UndoGroupFor(UNDO_GROUP_CURRENT), UNDO_KIND_ADDRESS, size, size, bytes)) return false;
+    if (!SavePaletteBytes(bytes, size)) return false;
     RecordUndoStepHeader(step);
     gDirtyFlags |= kPaletteDirtyBit;
     return true;

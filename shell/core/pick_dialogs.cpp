@@ -172,7 +172,7 @@ bool PickObjectDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCode
         case IDC_PICKOBJ_SELECT:
             for (int32_t row = 0; row < Rows(); ++row) Flags(row) &= uint8_t(~PICKENTRY_USER_MARK);
             c.SetListRow(IDC_PICKOBJ_LIST, -1);
-            return EndStep(c, DLGRESULT_PICK_IN_VIEW, endCode);
+            return EndStep(c, int32_t(kPickInView), endCode);
         case IDCANCEL: return EndWith(DLGRESULT_CANCEL, IDCANCEL, endCode);
         default: return false;
     }

@@ -23,6 +23,7 @@
 int32_t gCurrentCursor = CURSORID_ARROW;
 int32_t gDefaultCursor = CURSORID_ARROW;
 int32_t gBuiltCursorExists;
+int32_t gViewPointerHidden;
 char gStatusHelpText[kHelpTextSize];
 char gToolTipText[kHelpTextSize];
 char gAnchorAddress[kAnchorFieldSize];
@@ -152,8 +153,16 @@ bool CursorPictureOf(const uint8_t* rec, const uint8_t* rgb, T_CURSORPICTURE* ou
 void ResetPointerHelp() {
     gCurrentCursor = gDefaultCursor = CURSORID_ARROW;
     gBuiltCursorExists = 0;
+    gViewPointerHidden = 0;
     gStatusHelpText[0] = gToolTipText[0] = 0;
     gAnchorAddress[0] = gAnchorDescription[0] = gAnchorTarget[0] = 0;
+}
+
+int32_t PlainCursor() { return gViewPointerHidden ? int32_t(CURSORID_HIDDEN) : gDefaultCursor; }
+
+void HideViewPointer(int32_t hidden) {
+    gViewPointerHidden = hidden ? 1 : 0;
+    if (gCurrentCursor != CURSORID_LINK) SetViewCursor(PlainCursor());
 }
 
 void SetViewCursor(int32_t id) {
@@ -257,5 +266,5 @@ void CursorFromSprite(void* record, int32_t image) {
         // A new picture is set on the view even where the last one was built too.
         if (gCurrentCursor == CURSORID_BUILT) gCurrentCursor = 0;
     }
-    if (gCurrentCursor != CURSORID_LINK) SetViewCursor(gDefaultCursor);
+    if (gCurrentCursor != CURSORID_LINK) SetViewCursor(PlainCursor());
 }

@@ -29,6 +29,7 @@ enum : int32_t {
     CURSORID_ROTATE = 1563,
     CURSORID_SCALE = 556,
     CURSORID_BUILT = -2,  // the cursor built from an engine pointer image
+    CURSORID_HIDDEN = -3, // no cursor: the image editor draws a cross hair in its place
 };
 constexpr int32_t kHelpTextSize = 256;
 constexpr int32_t kAnchorFieldSize = 256;
@@ -48,6 +49,7 @@ constexpr uint32_t kNoPickStateFlags = 0xC018;
 extern int32_t gCurrentCursor;     // the cursor last set on the view
 extern int32_t gDefaultCursor;     // the cursor of the plain state
 extern int32_t gBuiltCursorExists; // gDefaultCursor is CURSORID_BUILT
+extern int32_t gViewPointerHidden;  // HideViewPointer: the view shows CURSORID_HIDDEN in place of the default
 extern char gStatusHelpText[kHelpTextSize];  // last text put into the message line
 extern char gToolTipText[kHelpTextSize];     // the view's tool tip
 // The anchor last shown by the link help (the link popup's commands use it).
@@ -76,6 +78,8 @@ void ResetPointerHelp();
 
 // Makes `id` the view's cursor when it differs from gCurrentCursor.
 void SetViewCursor(int32_t id);
+// The default cursor, or CURSORID_HIDDEN while the view's pointer is hidden.
+int32_t PlainCursor();
 
 // Puts `text` into the frame's message line when it differs (ignoring case)
 // from gStatusHelpText, and remembers it; an empty text shows the idle

@@ -14,7 +14,7 @@ const T_STRINGROW kStrings[] = {
      "Halvorcast 3D Fablewick\n\nWBHL\nVirtual Worlds (*.zql)\n.ZQL\nDuvizoz_Uzivar\nVirtual World"},
     {IDS_PRODUCT_TITLE, "Halvorcast 3D Fablewick"},
     {IDS_READY, "Ready"},
-    {IDS_ERROR_TITLE, "3D Fablewick - Error"},
+    {IDS_ERROR_TITLE, "Halvorcast 3D Fablewick - Error"},
     {IDS_FUNCTION_BAR, "Button Commands"},
     {IDS_SPLASH_STARTING, "Starting 3D Fablewick..."},
     {IDS_SPLASH_CONFIGURATION, "Loading configuration data..."},

@@ -7,7 +7,7 @@ enum : int32_t {
     IDS_DOC_TEMPLATE = 128,       // the document template's fields, newline-separated
     IDS_PRODUCT_TITLE = 57344,    // "Halvorcast 3D Fablewick"
     IDS_READY = 57345,            // "Ready"
-    IDS_ERROR_TITLE = 61452,      // "3D Fablewick - Error"
+    IDS_ERROR_TITLE = 61452,      // "Halvorcast 3D Fablewick - Error"
     IDS_FUNCTION_BAR = 61453,     // "Button Commands"
     IDS_SPLASH_STARTING = 61455,
     IDS_SPLASH_CONFIGURATION = 61456,

@@ -392,11 +392,9 @@ private:
     // The named sounds, sorted as the list shows them, each row keeping its slot.
     void Load(DialogControls& c) {
         std::vector<std::pair<std::string, int32_t>> rows;
-        for (int32_t n = 0, count = CountSounds(); n < count; ++n) {
-            char name[kSoundNameSize] = {};
-            GetSoundName(name, n);
-            if (std::strcmp(name, gEmptySlotName) != 0) rows.push_back({name, n});
-        }
+        const std::vector<std::string> names = SoundNames();
+        for (size_t n = 0; n < names.size(); ++n)
+            if (names[n] != gEmptySlotName) rows.push_back({names[n], int32_t(n)});
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto& a, const auto& b) { return ::strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
         std::string text;

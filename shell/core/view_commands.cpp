@@ -84,9 +84,9 @@ const T_MENUCOMMANDMAP kWorldEditorMap[] = {
     {33009, 0x4D00809A}, {32992, 0x4D00809F}, {33014, 0x4D02002F}, {33029, 0x4D0080A4}, {33027, 0x4D020022},
     {33025, 0x4D02002E}, {33020, 0x4D020023}, {32812, 0x4D020025}, {33323, 0x4D020030}, {32813, 0x4D020026},
     {32810, 0x4D020027}, {32809, 0x4D020029}, {32811, 0x4D02002A}, {33166, 0x4D02002B}, {33170, 0x4D020028},
-    {33171, 0x4D02002C}, {33460, 0x4D0080C7}, {57644, 0x4D008098},
+    {33171, 0x4D02002C}, {33460, 0x4D0080C7}, {57644, 0x4D008098}, {33461, 0x5700000C},
 };
-static_assert(sizeof kWorldEditorMap / sizeof kWorldEditorMap[0] == 168);
+static_assert(sizeof kWorldEditorMap / sizeof kWorldEditorMap[0] == 169);
 
 // shape editor: 121 rows.
 const T_MENUCOMMANDMAP kShapeEditorMap[] = {
@@ -353,7 +353,7 @@ bool ProportionalSetupDialogueExists() {
 }
 
 // An engine command code of a menu map acts in the current state: the
-// window or dialogue it opens is in the program, and a step it makes has
+// dialogue it opens is the shell's or the world's, and a step it makes has
 // somewhere to go.
 constexpr uint32_t kViewpointDialogueCode = 0x43000105;
 
@@ -367,10 +367,12 @@ bool EngineCodeActs(uint32_t code) {
             return gTextureDetail > kFinestTextureDetail;
         case FunctionCode(269):  // coarser texture detail
             return gTextureDetail < kCoarsestTextureDetail;
-        case FunctionCode(109):  // the display's next and previous modes
-        case FunctionCode(110): {
+        case FunctionCode(109):  // the display's next and previous modes: more and fewer pixels,
+        case FunctionCode(110): {  // so neither past the last mode or the first (they would wrap round)
             const T_SCREENDESC* screen = CurrentScreen();
-            return screen && screen->highestMode >= 1;
+            if (!screen || screen->highestMode < 1) return false;
+            const int32_t mode = gDisplayMode > screen->highestMode ? screen->highestMode : gDisplayMode;
+            return code == FunctionCode(109) ? mode < screen->highestMode : mode > 0;
         }
         case 0x4D020023:  // proportional control set-up
             return ProportionalSetupDialogueExists();
@@ -474,8 +476,7 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
     }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         ui.claimed = true;
-        // In the world editor also the commands whose work is not in the
-        // program yet.
+        // In an editor also the commands that editor says cannot act now.
         ui.enabled = EngineCommandAvailable(row->code);
         // Object Dragging shows whether it is on.
         if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {

@@ -36,13 +36,13 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute);
 
 // The state the view gives a command's menu item or button. Grey: a row of
 // the current mode's menu map whose engine code would do nothing now (the
-// window or dialogue it opens is not in the program or not in the world, a
-// step has nowhere to go, there is no device to reset; in the world editor
-// a command whose work is not in the program yet), a key-bound command
+// dialogue it opens is neither the shell's nor the world's, a step has
+// nowhere to go, there is no device to reset; in an editor a command its
+// editor says cannot act now, ...CommandAvailable), a key-bound command
 // (Reset World, Zoom In and Out, the step sizes) whose key the world leaves
 // unbound, and a command of another mode's menu map. The mode items are
-// checked for the current mode and grey for editors not in the program or
-// parts that may not be edited.
+// checked for the current mode and grey for parts of the world that may not
+// be edited.
 struct T_COMMANDUI {
     bool claimed = false;  // the view decides this item's state
     bool enabled = true;
@@ -51,9 +51,10 @@ struct T_COMMANDUI {
 };
 T_COMMANDUI ViewCommandUI(uint32_t id);
 
-// Whether an engine command code would act in the current mode: its window
-// or dialogue is in the program and in the world, a step has somewhere to
-// go, and in the world and shape editors its work is in the program.
+// Whether an engine command code would act in the current mode: the
+// dialogue it opens is the shell's or the world's, a step has somewhere to
+// go, and in an editor the editor says it can act now
+// (WorldCommandAvailable and the others).
 bool EngineCommandAvailable(uint32_t code);
 
 // 1 when the world's key table binds anything to the key with PC set-1

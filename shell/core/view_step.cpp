@@ -212,16 +212,18 @@ int32_t RunModeStep() {
 }
 
 // The pointer help of the step: the world editor's tool cursors, the
-// browser's anchors at the picked object, else the default cursor.
+// browser's anchors at the picked object (a plug-in's viewer follows anchors
+// too, so it shows them as well: the link cursor, and the anchor's
+// description as the prompt the host shows), else the default cursor.
 void PointerHelp() {
     if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) {
         WorldEditorPointerHelp();
-    } else if (gModeCode == uint32_t(MODE_BROWSER)) {
+    } else if (gModeCode == uint32_t(MODE_BROWSER) || (gPluginMode && gModeCode == uint32_t(MODE_BEHOLDER))) {
         T_PICKRESULT pick{0, 0};
         PickAtPointer(&pick);
         AnchorPointerHelp(pick.object);
     } else {
-        SetViewCursor(gDefaultCursor);
+        SetViewCursor(PlainCursor());
     }
 }
 

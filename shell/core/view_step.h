@@ -12,10 +12,10 @@
 //   0x4D000007 resource editor     its tick            its enter / leave
 //   0x4D000008 sound editor        its tick            its enter / leave
 //   0x4D00000A browser-style view  BeholderFrameStep   EnterBeholder / LeaveBeholder
-// 0x4D000009 is no mode. A mode whose editor is not in the program is refused
-// by EnterMode (its enter answers 0x4D000001, "cannot start"), and the step
-// then enters the browser-style viewing mode instead; ModeAvailable tells the
-// menus which mode items to grey.
+// 0x4D000009 is no mode. An editor that cannot start (its enter answers
+// 0x4D000001, "cannot start", which EnterMode passes on) leaves the step to
+// enter the browser-style viewing mode instead; ModeAvailable tells the menus
+// which mode items to grey.
 //
 // Display modes (gDisplayMode): 0, 1 and 2 are 320 x 240, 640 x 480 and
 // 800 x 600; 3 fills the view. A fixed mode needs a view window of its size
@@ -200,7 +200,7 @@ uint32_t ViewStepFrames();
 // are then not shown). gModeSwitchComplete is 0 while it runs.
 int32_t EnterMode(uint32_t code);
 void LeaveMode(uint32_t code);
-// The mode's editor is in the program (every viewing mode is).
+// The code names a mode that may be entered (every mode of the table above).
 bool ModeAvailable(uint32_t code);
 // An editor's state came and went under the running mode (a dialog entered
 // and left that editor, which took the screens): the editor's bars go and

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@
 #include "engine/shell_services.h"
 #include "tests/support/test_support.h"
 
+#ifdef FW_ARENA_GUARDS
+#include <link.h>
+
+// glibc's look-up of a thread's block of a library's thread-local storage
+// (made at this call when the thread has none yet), and whether the
+// sanitizer's allocator made a block (sanitizer/allocator_interface.h, which
+// GCC does not ship).
+struct TlsIndex {
+    size_t module, offset;
+};
+extern "C" void* __tls_get_addr(TlsIndex* index);
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#endif
+
 namespace {
 
 // Loads a built-in library and opens its device 0 of the class.
@@ -23,6 +38,22 @@ void* LoadAndOpen(const char* name, int32_t cls) {
     EXPECT_GE(LoadDeviceLibrary(name, 0, 0), 0);
     gDeviceParamBlock = {gDeviceOpTables, gActiveDeviceCounts, gActiveDeviceUnits, nullptr};
     return CallDeviceOp(cls, 0, 0, &gDeviceParamBlock);
+}
+
+// The audio library's output starts once per process, with the driver
+// SDL_AUDIODRIVER names then, and stays up until the process ends; the sound
+// device reports a missing output once per process. A test that needs a
+// driver of its own, or that report, runs its body in a fresh process of
+// this program (a death test whose process ends with its failures as its
+// status), so that no earlier test has chosen for it.
+void InFreshProcess(const std::function<void()>& body) {
+    EXPECT_EXIT(
+        {
+            body();
+            std::fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 int gTicks;
@@ -280,71 +311,107 @@ struct ErrorStreamToFile {
 // library's own search for the device (a name no machine has, through the
 // ALSA output) prints nothing. A program that plays no sound says nothing.
 TEST(SoundDevice, AMissingAudioDeviceIsReportedOnceAtTheFirstNote) {
-    TempDir dir;
-    const std::string programErr = dir.file("program-err.txt");
-    const std::string command = "XDG_CONFIG_HOME='" + dir.path() + "/user' XDG_CONFIG_DIRS='" + dir.path() +
-                                "/system' SDL_AUDIODRIVER=alsa AUDIODEV=fw-no-such-device '" +
-                                FW_HEADLESS_PROGRAM + "' --frames 2 --png '" + dir.file("f.png") + "' >/dev/null 2>'" +
-                                programErr + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<uint8_t> programBytes = ReadBytes(programErr);
-    const std::string programText(programBytes.begin(), programBytes.end());
-    EXPECT_EQ(programText.find("Sound:"), std::string::npos) << programText;
-    setenv("SDL_AUDIODRIVER", "alsa", 1);
-    setenv("AUDIODEV", "fw-no-such-device", 1);
-    uint8_t* block = SoundBlock({{1, 2, 3}});
-    std::string beforeNote, afterNote, atEnd;
-    bool silent = false;
-    {
-        ErrorStreamToFile err(dir.file("err.txt"));
-        if (LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND)) {
-            CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
-            Send({0xB0, 7, 100});
-            beforeNote = err.Text();
-            Send({0xC0, 0x01, 0x90, 64, 100});
-            afterNote = err.Text();
-            Send({0x90, 65, 100});
-            CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+    InFreshProcess([] {
+        TempDir dir;
+        const std::string programErr = dir.file("program-err.txt");
+        const std::string command = "XDG_CONFIG_HOME='" + dir.path() + "/user' XDG_CONFIG_DIRS='" + dir.path() +
+                                    "/system' SDL_AUDIODRIVER=alsa AUDIODEV=fw-no-such-device '" +
+                                    FW_HEADLESS_PROGRAM + "' --frames 2 --png '" + dir.file("f.png") + "' >/dev/null 2>'" +
+                                    programErr + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::vector<uint8_t> programBytes = ReadBytes(programErr);
+        const std::string programText(programBytes.begin(), programBytes.end());
+        EXPECT_EQ(programText.find("Sound:"), std::string::npos) << programText;
+        EnvironmentSetting driver("SDL_AUDIODRIVER", "alsa");
+        EnvironmentSetting device("AUDIODEV", "fw-no-such-device");
+        uint8_t* block = SoundBlock({{1, 2, 3}});
+        std::string beforeNote, afterNote, atEnd;
+        bool silent = false;
+        {
+            ErrorStreamToFile err(dir.file("err.txt"));
             if (LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND)) {
                 CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+                Send({0xB0, 7, 100});
+                beforeNote = err.Text();
                 Send({0xC0, 0x01, 0x90, 64, 100});
-                silent = SoundDeviceIsSilent();
+                afterNote = err.Text();
+                Send({0x90, 65, 100});
                 CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+                if (LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND)) {
+                    CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+                    Send({0xC0, 0x01, 0x90, 64, 100});
+                    silent = SoundDeviceIsSilent();
+                    CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+                }
             }
+            atEnd = err.Text();
         }
-        atEnd = err.Text();
-    }
-    unsetenv("AUDIODEV");
-    unsetenv("SDL_AUDIODRIVER");
-    FreeMemory(block);
-    EXPECT_EQ(beforeNote, "");
-    EXPECT_EQ(afterNote.find("ALSA lib"), std::string::npos) << afterNote;
-    EXPECT_EQ(afterNote.rfind("Sound: no audio output (", 0), 0u) << afterNote;
-    EXPECT_EQ(std::count(afterNote.begin(), afterNote.end(), '\n'), 1) << afterNote;
-    EXPECT_EQ(atEnd, afterNote);
-    EXPECT_TRUE(silent);
+        FreeMemory(block);
+        EXPECT_EQ(beforeNote, "");
+        EXPECT_EQ(afterNote.find("ALSA lib"), std::string::npos) << afterNote;
+        EXPECT_EQ(afterNote.rfind("Sound: no audio output (", 0), 0u) << afterNote;
+        EXPECT_EQ(std::count(afterNote.begin(), afterNote.end(), '\n'), 1) << afterNote;
+        EXPECT_EQ(atEnd, afterNote);
+        EXPECT_TRUE(silent);
+    });
 }
 
 // With an output device (SDL's dummy driver): closing hands the device to a
 // close of its own without waiting for it; opening again at once waits for
 // that close and plays on a new device; so does closing twice in a row.
 TEST(Sound, ClosedDeviceOpensAgainAtOnce) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<int8_t> tone(1000, 20);
-    uint8_t* block = SoundBlock({tone});
-    for (int round = 0; round < 3; ++round) {
-        ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr) << round;
-        ASSERT_FALSE(SoundDeviceIsSilent()) << round;
-        CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
-        int32_t h = *static_cast<int32_t*>(Send({0xC0, 0x01, 0x90, 64, 100}));
-        T_SOUNDCONTROL loop = {h, SOUNDCTL_LOOP, 1};
-        ASSERT_NE(CallDeviceOp(DEVCLASS_SOUND, 0, 6, &loop), nullptr) << round;
-        EXPECT_EQ(SoundDeviceVoiceCount(), 1) << round;
-        CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
-        EXPECT_TRUE(SoundDeviceIsSilent()) << round;
-        EXPECT_EQ(SoundDeviceVoiceCount(), 0) << round;
-        if (round == 2) CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
-    }
-    FreeMemory(block);
-    unsetenv("SDL_AUDIODRIVER");
+    InFreshProcess([] {
+        EnvironmentSetting driver("SDL_AUDIODRIVER", "dummy");
+        std::vector<int8_t> tone(1000, 20);
+        uint8_t* block = SoundBlock({tone});
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr) << round;
+            ASSERT_FALSE(SoundDeviceIsSilent()) << round;
+            CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+            int32_t h = *static_cast<int32_t*>(Send({0xC0, 0x01, 0x90, 64, 100}));
+            T_SOUNDCONTROL loop = {h, SOUNDCTL_LOOP, 1};
+            ASSERT_NE(CallDeviceOp(DEVCLASS_SOUND, 0, 6, &loop), nullptr) << round;
+            EXPECT_EQ(SoundDeviceVoiceCount(), 1) << round;
+            CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+            EXPECT_TRUE(SoundDeviceIsSilent()) << round;
+            EXPECT_EQ(SoundDeviceVoiceCount(), 0) << round;
+            if (round == 2) CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+        }
+        FreeMemory(block);
+    });
 }
+
+#ifdef FW_ARENA_GUARDS
+// The sanitizer build (devices/CMakeLists.txt): once the audio library is
+// loaded, every library's thread-local storage is in the thread's static
+// block. A block that the sanitizer's malloc made (a library loaded later
+// with dlopen, at its first use in the thread) is misread by GCC 12's leak
+// check when it starts 16 bytes into a page, which crashes the check at
+// exit. Each library's block of this thread is made here if it has none.
+TEST(SoundDevice, TheAudioLibrariesKeepTheirThreadStorageStatic) {
+    InFreshProcess([] {
+        EnvironmentSetting driver("SDL_AUDIODRIVER", "dummy");
+        ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr);
+        SoundDeviceIsSilent();  // the audio library loaded (its output opened, or not)
+        CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+        struct Module {
+            size_t id;
+            std::string name;
+        };
+        std::vector<Module> modules;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                if (info->dlpi_tls_modid) static_cast<std::vector<Module>*>(out)->push_back({info->dlpi_tls_modid, info->dlpi_name});
+                return 0;
+            },
+            &modules);
+        ASSERT_FALSE(modules.empty());
+        std::string made;
+        for (const Module& m : modules) {
+            TlsIndex index{m.id, 0};
+            if (__sanitizer_get_ownership(__tls_get_addr(&index))) made += m.name + " ";
+        }
+        EXPECT_EQ(made, "");
+    });
+}
+#endif

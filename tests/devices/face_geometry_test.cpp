@@ -91,6 +91,71 @@ TEST(FaceGeometry, FacesComeApartIntoConvexPiecesThatCoverThem) {
     }
 }
 
+// A face that crosses itself comes in as pieces that cover what it winds
+// round once, all running round as its largest part does:
+// - a bow-tie of two unit-square halves, (0,0) (2,2) (2,0) (0,2), crossing
+//   at (1,1): its lobes cancel (no area as a whole), each of area 1;
+// - an uneven one, (0,0) (6,4) (6,0) (0,2): its sides y = 2x/3 and y = 2 -
+//   x/3 cross at (2, 4/3); the lobes are the triangles on x = 0 (base 2,
+//   height 2: area 2) and on x = 6 (base 4, height 4: area 8), run round
+//   clockwise as the larger one is;
+// - a five-pointed star drawn as one outline through every second corner
+//   of the unit circle: its points and its middle, which the outline winds
+//   round twice, once: ten triangles from the middle to a point and a
+//   corner of the inner pentagon, whose radius is r = cos 72 / cos 36,
+//   10 * (1/2) * 1 * r * sin 36.
+// An outline that runs round a square and then round a part inside it the
+// other way leaves that part (3..7 x 3..6) a hole: no piece holds it, and
+// the face is told as left out; so is a face crossing itself 33 times.
+TEST(FaceGeometry, FacesThatCrossThemselvesComeApartIntoWhatTheyEnclose) {
+    const double d36 = M_PI / 5, d72 = 2 * M_PI / 5;
+    FaceCorners star;
+    for (int k = 0; k < 5; ++k) star.push_back({std::cos(M_PI / 2 + 2 * k * d72), std::sin(M_PI / 2 + 2 * k * d72), 0});
+    struct Case {
+        const char* name;
+        FaceCorners face;
+        double area;
+        int turn;  // 1 counter-clockwise, -1 clockwise, 0 either
+        size_t pieces;
+    } cases[] = {
+        {"bow-tie", {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}, 2, 0, 2},
+        {"uneven bow-tie", {{0, 0, 0}, {6, 4, 0}, {6, 0, 0}, {0, 2, 0}}, 10, -1, 2},
+        {"star", star, 10 * 0.5 * (std::cos(d72) / std::cos(d36)) * std::sin(d36), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool leftOut = true;
+        const std::vector<FaceCorners> pieces = ConvexPieces(c.face, 32, &leftOut);
+        EXPECT_FALSE(leftOut);
+        ASSERT_FALSE(pieces.empty());
+        if (c.pieces) EXPECT_EQ(pieces.size(), c.pieces);
+        const bool clockwise = TwiceArea(pieces[0]) < 0;
+        if (c.turn) EXPECT_EQ(clockwise, c.turn < 0);
+        double area = 0;
+        for (const FaceCorners& p : pieces) {
+            FaceCorners ccw = p;
+            if (clockwise) ccw.assign(p.rbegin(), p.rend());
+            EXPECT_TRUE(ConvexCounterClockwise(ccw));
+            EXPECT_GT(TwiceArea(ccw), 0);
+            area += TwiceArea(ccw) / 2;
+        }
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
+    EXPECT_FALSE(FaceHasArea(cases[0].face));
+
+    const FaceCorners hole = {{0, 0, 0},  {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 6, 0},
+                              {7, 6, 0},  {7, 3, 0},  {3, 3, 0},   {3, 8, 0},  {-1, 8, 0}};
+    FaceCorners zigzag;  // 34 corners up and down whose 33 sides each cross its base
+    for (int k = 0; k < 34; ++k) zigzag.push_back({double(k), k % 2 ? 1.0 : -1.0, 0});
+    zigzag.push_back({34, 0, 0});
+    zigzag.push_back({-1, 0, 0});
+    for (const FaceCorners& face : {hole, zigzag}) {
+        bool leftOut = false;
+        EXPECT_TRUE(ConvexPieces(face, 32, &leftOut).empty());
+        EXPECT_TRUE(leftOut);
+    }
+}
+
 // A convex face of few enough corners stays whole; repeated corners are
 // passed over; a face whose corners lie on one line gives no piece.
 TEST(FaceGeometry, WholeFacesStayAndFacesWithoutAreaGiveNoPiece) {

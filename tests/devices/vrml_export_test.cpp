@@ -260,9 +260,9 @@ std::vector<std::string> CommentLines(const std::string& text) {
 
 class VrmlExport : public ::testing::Test {
 protected:
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         for (int c : {kSquare, kTriangle, kOwnSquare, kOwnTriangle, kFar})
             for (int k = 0; k < 4; ++k) ASSERT_EQ(gPaletteColourInfo[8 * c + k], c) << "colour " << c;
@@ -650,4 +650,44 @@ TEST_F(VrmlExport, AnObjectNamingAShapeBeyondTheIndexIsWrittenWithoutIt) {
     EXPECT_EQ(coin.errors, 0);
     EXPECT_EQ(coin.shapes, 1);
     EXPECT_EQ(ReaderFaces(path).size(), 2u);
+}
+
+// Movable objects stand in the root's sibling chain, where the renderer draws
+// them after the root's children: object 6, Movable and turned a quarter
+// about y like a spinning sign, holding object 7, and object 8, Movable
+// alone, are written with object 1, each where the engine places it (object
+// 8's square worked by hand at (5, 0, -1) metres and on).
+TEST_F(VrmlExport, MovableObjectsAreWrittenWhereTheEnginePlacesThem) {
+    Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
+    root.children = {Obj{1, {2000, 500, -3000}, {1000, 1000, 1000}, 0}};
+    Obj spinner{6, {-4000, 1000, 2000}, {1000, 1000, 1000}, 0, {Rotations(0, kQuarter, 0, {500, 0, 500})},
+                {Obj{7, {0, 2000, 0}, {1000, 1000, 1000}, 0}}, kFlagsAMovable};
+    Obj crate{8, {5000, 0, 1000}, {1000, 1000, 1000}, 0, {}, {}, kFlagsAMovable};
+    FreeMemory(gWorldBlock);
+    LoadWorld(root, {spinner, crate});
+    gWorldRecordList = nullptr;
+    for (int n : {6, 8}) {
+        ASSERT_NE(GetObjectHeader(uint32_t(n)), nullptr);
+        ASSERT_TRUE(LoadU32(GetObjectHeader(uint32_t(n)), OBJ_FLAGS_A) & kFlagsAMovable);
+    }
+
+    const std::string path = work.file("movable.wrl");
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_TRUE(completionShown);
+
+    const std::vector<Face> read = ReaderFaces(path);
+    const auto red = PaletteRgb(kSquare);
+    const Face crateSquare{{red[0], red[1], red[2]}, {{5, 0, -1}, {6, 0, -1}, {6, 0, -2}, {5, 0, -2}}};
+    EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const Face& f) { return Same(f, crateSquare, 1e-4); }));
+    std::vector<Face> expected;
+    for (int object : {1, 6, 7, 8}) {
+        const std::vector<Face> faces = EngineFaces(object, kSquare, kTriangle, 1000.0);
+        expected.insert(expected.end(), faces.begin(), faces.end());
+    }
+    ExpectFaces(expected, read, 0.0025);
+    const CoinScene coin = ReadWithCoin(path);
+    EXPECT_EQ(coin.errors, 0);
+    EXPECT_EQ(coin.shapes, 4);
 }

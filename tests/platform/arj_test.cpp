@@ -300,8 +300,8 @@ TEST(Arj, DamagedPackedMembersAreRefused) {
 // A world container saved by the engine, packed with each method, extracts
 // byte-exact and opens as the world.
 TEST(Arj, PackedWorldContainersExtractAndOpen) {
-    TempDir home, work;
-    UseShippedFilesAsHome(home);
+    ShippedHome home;
+    TempDir work;
     std::filesystem::create_directory(work.file("tmp"));
     SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
     ASSERT_EQ(InitEngine(nullptr), 0);

@@ -7,15 +7,28 @@
 // is drawn over the window it saves a picture of its window, grows the
 // window and, once the world is drawn over the grown part, saves a picture
 // of the screen ("-grown" added to the name); once a click reached a
-// hyperlink it closes its window and reports the program's end.
+// hyperlink and the window heard a prompt it closes its window and reports
+// the program's end. The messages the program sends the window (its start,
+// its status prompts) are written to the log as they come.
 //
-//   fw-plugin-host --program PATH --world PATH --serve FOLDER --log PATH --shot PNG
+// With "--start-fails 1" the world is one the program cannot start on: the
+// host answers the program's message with Return until the program ends.
+//
+//   fw-plugin-host --program PATH --world PATH --serve FOLDER --log PATH --shot PNG [--start-fails 1]
 //
 // Log lines: "hello", "url URL TARGET", "open URL", "share W0 W1 W2",
 // "shot PATH", "grown PATH", "closed", "exit CODE" (the program ended), or past the
-// test's own limit "still running" (after the close) or "timeout".
-// Exit status 0 when the program ended after the window closed.
+// test's own limit "still running" (after the close) or "timeout"; from the
+// window's messages "started child" (the window named is a child of the
+// host's), "started stranger N" (a window that is not), "start failed",
+// "prompt TEXT" ("prompt" alone for no prompt) and "message N A B" for any
+// other.
+// Exit status 0 when the program ended after the window closed (or, when its
+// start fails, after it said so).
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +41,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <map>
@@ -48,6 +63,7 @@ constexpr const char* kServedPrefix = "http://example.test/";
 
 struct Options {
     QString program, world, serve, log, shot;
+    bool startFails = false;
 };
 
 QFile gLog;
@@ -142,9 +158,70 @@ Options ParseOptions(const QStringList& args) {
         else if (k == "--serve") o.serve = v;
         else if (k == "--log") o.log = v;
         else if (k == "--shot") o.shot = v;
+        else if (k == "--start-fails") o.startFails = v == "1";
     }
     return o;
 }
+
+// The messages the plug-in sends the host's window (devices/link_protocol.h),
+// written to the log.
+class WindowMessages : public QAbstractNativeEventFilter {
+public:
+    WindowMessages(xcb_connection_t* c, xcb_window_t window) : c_(c), window_(window) {
+        const std::string name = kHostMessageType;
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr);
+        if (r) type_ = r->atom;
+        std::free(r);
+    }
+    bool started = false, failed = false;
+    QStringList prompts;
+
+    bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override {
+        constexpr uint8_t kSentByClient = 0x80;  // the flag of an event a client sent
+        if (kind != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & ~kSentByClient) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        if (m->window != window_ || type_ == XCB_ATOM_NONE || m->type != type_ || m->format != 32) return false;
+        const uint32_t number = m->data.data32[HOSTMSGDATA_NUMBER], first = m->data.data32[HOSTMSGDATA_FIRST],
+                       second = m->data.data32[HOSTMSGDATA_SECOND];
+        if (number == HOSTMSG_STARTED && first == 0 && second == kHostStartFailed) {
+            failed = true;
+            Log("start failed");
+        } else if (number == HOSTMSG_STARTED && first != 0 && second == 0) {
+            started = true;
+            Log(ParentOf(first) == window_ ? QStringLiteral("started child")
+                                           : QStringLiteral("started stranger %1").arg(first));
+        } else if (number == HOSTMSG_PROMPT && second == 0) {
+            const QString text = NameOf(first);
+            prompts << text;
+            Log(text.isEmpty() ? QStringLiteral("prompt") : "prompt " + text);
+        } else {
+            Log(QStringLiteral("message %1 %2 %3").arg(number).arg(first).arg(second));
+        }
+        return true;
+    }
+
+private:
+    xcb_window_t ParentOf(xcb_window_t w) const {
+        xcb_query_tree_reply_t* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        const xcb_window_t parent = r ? r->parent : XCB_NONE;
+        std::free(r);
+        return parent;
+    }
+    QString NameOf(xcb_atom_t atom) const {
+        if (atom == XCB_ATOM_NONE) return {};
+        xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr);
+        if (!r) return QStringLiteral("(no such atom)");
+        const QString name = QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r));
+        std::free(r);
+        return name;
+    }
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+    xcb_atom_t type_ = XCB_ATOM_NONE;
+};
 
 // The words 0 to 2 of the page the host shares with its plug-in.
 bool SharedWords(WId window, int32_t* w) {
@@ -192,6 +269,10 @@ int main(int argc, char** argv) {
     window->setStyleSheet(QStringLiteral("background: #%1").arg(kHostColour, 6, 16, QLatin1Char('0')));
     window->show();
     const WId wid = window->winId();
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return Log("no X11 display"), 67;
+    WindowMessages messages(x11->connection(), xcb_window_t(wid));
+    app.installNativeEventFilter(&messages);
 
     // The link socket of this window.
     std::string folder;
@@ -221,6 +302,26 @@ int main(int argc, char** argv) {
     int clicks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (o.startFails) {
+            if (program.state() == QProcess::NotRunning) {
+                tick.stop();
+                Log(QStringLiteral("exit %1").arg(program.exitCode()));
+                app.exit(messages.failed ? 0 : 4);
+            } else if (clock.elapsed() > kDeadlineMs) {
+                tick.stop();
+                Log("timeout");
+                program.kill();
+                program.waitForFinished(-1);
+                app.exit(2);
+            } else {
+                // The program's message of what went wrong, answered with Return.
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                   QString::number(program.processId()), QStringLiteral("windowfocus"),
+                                   QStringLiteral("key"), QStringLiteral("Return")});
+            }
+            return;
+        }
         bool urlSeen = false;
         for (auto& l : links) urlSeen |= l->urlSeen;
         if (!wordsSeen) {
@@ -255,7 +356,11 @@ int main(int argc, char** argv) {
                                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
                                QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
         }
-        if (grownShot && urlSeen && !closed) {
+        // The pointer went over the anchored objects on its way: the
+        // window heard a prompt by then, or hears it soon.
+        const bool promptSeen = std::any_of(messages.prompts.begin(), messages.prompts.end(),
+                                            [](const QString& p) { return !p.isEmpty(); });
+        if (grownShot && urlSeen && promptSeen && !closed) {
             closed = true;
             delete window;  // the host's window goes, and the plug-in's with it
             window = nullptr;

@@ -98,7 +98,7 @@ TEST(AlertBoxDialog, BuiltFromTemplate177) {
 
     Shown error;
     EXPECT_EQ(RunAlert("Disk full.", 3, 1, {kEscape}, &error), RESULT_OK);
-    EXPECT_EQ(error.title, "3D Fablewick - Error");
+    EXPECT_EQ(error.title, "Halvorcast 3D Fablewick - Error");
     EXPECT_EQ(error.captions, (std::vector<QString>{"", "&OK", "", "", ""}));
 
     Shown bad;

@@ -137,6 +137,10 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
                 gDeviceSetupSheet->Tabs()->setCurrentIndex(kDisplayPageIndex);
                 QApplication::processEvents();
                 Ctl<QLineEdit>(w, IDC_ANGLE_EDIT)->setText(QStringLiteral("45"));
+                // Every label's "&" is a mnemonic (a label shows it only with a buddy), not a character shown.
+                for (QLabel* label : gDeviceSetupSheet->displayPage->findChildren<QLabel*>())
+                    if (label->text().contains(QLatin1Char('&')))
+                        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString() << " shows its &";
                 Ctl<QCheckBox>(gDeviceSetupSheet->displayPage, IDC_SAVE_SETTINGS)->click();
                 Later([w] { Ctl<QPushButton>(w, IDOK)->click(); });
                 return true;
@@ -144,9 +148,9 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
         };
         OpenDeviceSetup();
         EXPECT_EQ(user.next, user.steps.size());
-        EXPECT_EQ(shown, (QStringList{"Keyboard:    \tKeyboard       \tEnabled", "Pointing:    \tPointer        \tEnabled",
-                                      "Display:     \tSoftware displa\tEnabled", "Timing:      \tMonotonic timer\tEnabled",
-                                      "Sound:       \tSound          \tEnabled"}));
+        EXPECT_EQ(shown, (QStringList{"Keyboard:    \tKeyboard        \tEnabled", "Pointing:    \tPointer         \tEnabled",
+                                      "Display:     \tSoftware display\tEnabled", "Timing:      \tMonotonic timer \tEnabled",
+                                      "Sound:       \tSound           \tEnabled"}));
         EXPECT_EQ(user.alerts, (std::vector<std::string>{Msg(2629)}));
         // Applied at once: the sound class has no device, the step is the new one.
         EXPECT_EQ(gSoundDeviceCount, 0);
@@ -186,8 +190,8 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
     OpenDeviceSetup();
     EXPECT_EQ(user.next, user.steps.size());
     ASSERT_EQ(shown.size(), 6);
-    EXPECT_EQ(shown[4], "Sound:       \tSound          \tDisabled");
-    EXPECT_EQ(shown[5], "Serial:      \tTest device    \tDisabled");
+    EXPECT_EQ(shown[4], "Sound:       \tSound           \tDisabled");
+    EXPECT_EQ(shown[5], "Serial:      \tTest device     \tDisabled");
     EXPECT_EQ(user.alerts, (std::vector<std::string>{kValuesOutOfRangeText}));
     EXPECT_EQ(gDefaultTurnStep, turnStep) << "Cancel stores nothing";
     EXPECT_EQ(gSoundDeviceCount, 0);

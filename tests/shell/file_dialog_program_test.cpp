@@ -302,3 +302,63 @@ TEST(FileDialogProgram, TheOfferedNameIsCompletedAsTheFolderShownSpellsIt) {
         EXPECT_EQ(Folder(chosen), Folder(dir.file("held/GUARDED.KMX")));
     }
 }
+
+// World Editor > File > Save As..., then File > Open, for names with a dot
+// before their extension: "Plain.KMX" typed under "All Files" (the
+// container's extension, where a world is saved compressed) is saved as
+// Plain.ZQL; "My.World.zql" typed under the worlds' filter is saved under
+// that name. File > Open then offers the world by the name it has, its Open
+// button is enabled, and accepting it opens the world.
+TEST(FileDialogProgram, AWorldSavedUnderADottedNameIsOfferedAndOpenedByIt) {
+    TempDir dir;
+    const std::string start = dir.file("Start.ZQL");
+    SaveDefaultWorld(start);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, start, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    const struct {
+        std::string typed;
+        bool allFiles;
+        std::string saved, offered;
+    } cases[] = {
+        {"Plain.KMX", true, "Plain.ZQL", "Plain"},
+        {"My.World.zql", false, "My.World.zql", "My.World.zql"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList messages;
+        WhenShown message(ModalShown<QMessageBox>, [&](QMessageBox* box) {
+            messages << box->text();
+            box->reject();
+        });
+        ASSERT_TRUE(WithFileDialog(EnabledMenuItem(ID_FILE_SAVE_AS), [&](QFileDialog* d) {
+            if (c.allFiles)
+                for (const QString& filter : d->nameFilters())
+                    if (filter.startsWith(QStringLiteral("All Files"))) d->selectNameFilter(filter);
+            TypeFileChoice(d, QString::fromStdString(dir.file(c.typed)));
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        }));
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+        ASSERT_TRUE(FileExists(dir.file(c.saved))) << gWorldFilePath;
+        EXPECT_FALSE(FileExists(dir.file(c.typed + ".ZQL")));
+        EXPECT_EQ(Folder(gWorldFilePath), Folder(dir.file(c.saved)));
+
+        // File > Open offers the world open, the one just saved.
+        gOpenCancelled = 1;
+        QString offered;
+        bool openEnabled = false;
+        ASSERT_TRUE(WithFileDialog(EnabledMenuItem(ID_FILE_OPEN), [&](QFileDialog* d) {
+            if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offered = field->text();
+            auto* box = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+            openEnabled = open && open->isEnabled();
+            if (openEnabled) open->click();
+        }));
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(offered.toStdString(), c.offered);
+        EXPECT_TRUE(openEnabled) << offered.toStdString();
+        EXPECT_EQ(gOpenCancelled, 0) << "the world was opened";
+        EXPECT_EQ(Folder(gWorldFilePath), Folder(dir.file(c.saved)));
+    }
+    RunExitRoutines();
+}

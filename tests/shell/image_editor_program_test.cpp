@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "devices/image_codec.h"
 #include "editors/image/image_data.h"
 #include "editors/image/image_canvas.h"
@@ -365,8 +367,9 @@ TEST(ImageEditorProgram, TheToolItemsShowTheLitToolAndDeleteTakesTheImageAway) {
 }
 
 // File > Import Picture offers the pictures the program reads, PCX BMP and
-// PNG, starting on PCX, and no others; a PNG chosen in it comes in as an
-// image with its pixels.
+// PNG, starting on PCX, and no others; a PNG chosen in it, in colours of its
+// own, asks whether to remap them and, left, comes in as an image with its
+// pixels.
 TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     TempDir dir;
     const std::string world = dir.file("Pictured World.ZQL");
@@ -379,6 +382,7 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     T_PICTURE leaf;
     leaf.width = 3, leaf.height = 2, leaf.pixels = {20, 21, 22, 23, 24, 25};
     leaf.palette.assign(gPaletteRgb, gPaletteRgb + 768);
+    leaf.palette[3 * 20] ^= 0x80;  // one colour the world's palette lacks
     Bytes png;
     ASSERT_TRUE(EncodePng(leaf, &png));
     const std::string path = dir.file("Leaf.png");
@@ -402,5 +406,218 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     ASSERT_GT(image, 0);
     EXPECT_EQ(PixelsOf(image), leaf.pixels);
     ShootScreen();
+    RunExitRoutines();
+}
+
+// The way a picture leaves and comes back: a PNG in the world's palette is
+// imported without a question about its colours and named "Autumn Leaf";
+// File > Export Picture proposes the image's name (not the file it came
+// from); the exported picture, imported
+// again, asks nothing either and has the image's pixels.
+TEST(ImportPictureProgram, ExportProposesTheImagesNameAndItsPictureComesBackWithoutAQuestion) {
+    TempDir dir;
+    const std::string world = dir.file("Pictured World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    StartProgramOn(app, world, true);
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    T_PICTURE leaf;
+    leaf.width = 3, leaf.height = 2, leaf.pixels = {20, 21, 22, 23, 24, 25};
+    leaf.palette.assign(gPaletteRgb, gPaletteRgb + 768);
+    Bytes png;
+    ASSERT_TRUE(EncodePng(leaf, &png));
+    const std::string source = dir.file("Leaf.png");
+    WriteBytes(source, png);
+    // Every remap question is counted (and left).
+    int questions = 0;
+    QTimer remap;
+    QObject::connect(&remap, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Leave")) {
+                    ++questions;
+                    b->click();
+                    return;
+                }
+    });
+    remap.start(kYieldMs);
+
+    QStringList filters;
+    QString first;
+    bool named = false;
+    ChooseInFileDialog(source, &filters, &first);
+    AnswerNameDialog("Autumn Leaf", &named);
+    EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
+    PassesUntil([&] { return named; });
+    Passes(2);
+    const int image = ImageNamed("Autumn Leaf");
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(gCurrentImage, image);
+    EXPECT_EQ(PixelsOf(image), leaf.pixels);
+    EXPECT_EQ(questions, 0) << "a picture in the world's palette";
+
+    // Export: the proposed name, then the picture written beside the source.
+    QString proposed;
+    bool exported = false;
+    const std::string out = dir.file("Autumn Leaf.png");
+    QTimer::singleShot(0, gMainFrame, [&] {
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(kYieldMs, gMainFrame, answer);
+                return;
+            }
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposed = field->text();
+            TypeFileChoice(dialog, QString::fromStdString(out));
+            exported = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        };
+        answer();
+    });
+    EnabledMenuItem(ID_IMAGE_EXPORT_PICTURE)->trigger();
+    PassesUntil([&] { return exported && !QApplication::activeModalWidget(); });
+    Passes(2);
+    // (The field shows the name without its extension; the filter's completes it.)
+    EXPECT_EQ(proposed.toStdString(), "Autumn Leaf");
+    ASSERT_TRUE(FileExists(out));
+
+    // Imported again: no question, the same pixels.
+    bool again = false;
+    ChooseInFileDialog(out, &filters, &first);
+    AnswerNameDialog("Back", &again);
+    EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
+    PassesUntil([&] { return again; });
+    Passes(2);
+    remap.stop();
+    const int back = ImageNamed("Back");
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(PixelsOf(back), leaf.pixels);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(back), SPRTREC_HEIGHT) & kImagePaletteFlag, 0) << "no palette of its own";
+    EXPECT_EQ(questions, 0) << "the exported picture is in the world's palette";
+    RunExitRoutines();
+}
+
+namespace {
+
+// The presented screen's colour index at (x, y) (-1 outside it).
+int ShownAt(int x, int y) {
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.presented || x < 0 || y < 0 || x >= s.width || y >= s.height) return -1;
+    return s.presented[size_t(y) * size_t(s.width) + size_t(x)];
+}
+
+// The pointer comes to rest at `at` on the view and the loop takes it.
+void PointAt(QPoint at) {
+    SendMouse(gMainFrame->View(), QEvent::MouseMove, at, Qt::NoButton);
+    Passes(2);
+}
+
+}  // namespace
+
+// Over the picture each tool shows its pointer: Draw the pencil, Fill the
+// fill, Spray Can the spray can (interface images 80, 40 and 38, with the hot
+// spots they are drawn with); Rectangle, an armed tool, hides the pointer and
+// draws a cross hair in colour 5 through it across the canvas, leaving the
+// pixel under the pointer; outside the panes the arrow comes back and the
+// cross hair goes. A brush cut from the tile and carried over the magnified
+// picture is drawn under the pointer on the canvas and block by block in the
+// magnifier, and both show the tile again once the pointer leaves.
+TEST(ImageEditorProgram, ToolPointersCrossHairAndTheCarriedBrush) {
+    TempDir dir;
+    const std::string world = dir.file("Pointed World.ZQL");
+    const std::string tiles = dir.file("TILES.SPR");
+    WriteBytes(tiles, TileFile());
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    StartProgramOn(app, world, true);
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    QueueFileChoice(tiles);
+    EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
+    Passes(2);
+    ASSERT_EQ(gCurrentImage, 1);
+    // The magnifier stays as the editor was left: off to begin with.
+    if (gMagnifierOn) {
+        EnabledMenuItem(ID_IMAGE_MAGNIFY_WINDOW)->trigger();
+        Passes(2);
+    }
+    ASSERT_FALSE(gMagnifierOn);
+    CWinKMXView* view = gMainFrame->View();
+    // Image pixel (x, y) of the 4 x 3 tile is 20 + 4y + x.
+    auto pixel = [](int x, int y) { return QPoint(gImagePlace.x + x, gImagePlace.y + y); };
+    const QPoint over = pixel(1, 1);
+    const QPoint outside(10, gImagePanes.ch + 1);  // below the canvas: in neither pane
+    struct {
+        uint32_t tool;
+        int16_t image;
+        QPoint hot;
+    } const pointers[] = {{ID_IMAGE_DRAW, -80, {0, 15}}, {ID_IMAGE_FILL, -40, {14, 12}}, {ID_IMAGE_SPRAY_CAN, -38, {0, 1}}};
+    for (const auto& p : pointers) {
+        SCOPED_TRACE(p.tool);
+        gMainFrame->OnCommand(p.tool);
+        Passes(2);
+        PointAt(over);
+        EXPECT_EQ(gPointerImage, p.image);
+        EXPECT_EQ(view->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(view->cursor().hotSpot(), p.hot);
+        PointAt(outside);
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    gMainFrame->OnCommand(ID_IMAGE_RECTANGLE);
+    Passes(2);
+    const int display = ShownAt(0, 0);
+    PointAt(over);
+    EXPECT_EQ(view->cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(ShownAt(over.x(), over.y()), 25) << "the pixel under the pointer is left";
+    for (QPoint on : {QPoint(over.x(), 0), QPoint(over.x(), gImagePanes.ch - 1), QPoint(0, over.y()),
+                      QPoint(gImagePanes.cw - 1, over.y()), QPoint(over.x() + 1, over.y()), QPoint(over.x(), over.y() - 1)})
+        EXPECT_EQ(ShownAt(on.x(), on.y()), 5) << on.x() << "," << on.y();
+    ShootScreen("-cross-hair");
+    PointAt(outside);
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(ShownAt(over.x(), 0), display);
+    EXPECT_EQ(ShownAt(over.x() + 1, over.y()), 26);
+
+    // Cut Brush over pixels (1, 0) to (2, 1): the brush {21, 22, 25, 26} is
+    // carried; the magnifier shows the whole tile.
+    gMainFrame->OnCommand(ID_IMAGE_CUT_BRUSH);
+    Passes(2);
+    PaintDrag(pixel(1, 0), pixel(2, 1));
+    ASSERT_EQ(gImagePointerState, 0);
+    ASSERT_TRUE(gBrush.exists);
+    EnabledMenuItem(ID_IMAGE_MAGNIFY_WINDOW)->trigger();
+    Passes(2);
+    ASSERT_TRUE(gMagnifierOn);
+    ASSERT_EQ(gMagnifier.firstColumn, 0);
+    ASSERT_EQ(gMagnifier.firstRow, 0);
+    const int z = gMagnifier.zoom;
+    // The middle of magnified block (x, y).
+    auto block = [z](int x, int y) { return QPoint(gImagePanes.mx + x * z + z / 2, gImagePanes.my + y * z + z / 2); };
+    const QPoint at = pixel(0, 1);
+    PointAt(at);
+    const int brush[2][2] = {{21, 22}, {25, 26}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(ShownAt(block(x, 1 + y).x(), block(x, 1 + y).y()), brush[y][x]) << x << "," << y;
+            EXPECT_EQ(ShownAt(at.x() + x, at.y() + y), brush[y][x]) << x << "," << y;
+        }
+    EXPECT_EQ(ShownAt(block(2, 1).x(), block(2, 1).y()), 26) << "the tile beside the brush";
+    ShootScreen("-brush");
+    // The pointer in the magnifier over block (2, 0): the brush stands at
+    // that image pixel on the canvas and in the magnifier.
+    PointAt(block(2, 0));
+    EXPECT_EQ(ShownAt(pixel(2, 0).x(), pixel(2, 0).y()), 21);
+    EXPECT_EQ(ShownAt(block(3, 1).x(), block(3, 1).y()), 26);
+    EXPECT_EQ(ShownAt(block(0, 1).x(), block(0, 1).y()), 24) << "the brush left its last place";
+    PointAt(outside);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(ShownAt(block(x, y).x(), block(x, y).y()), 20 + 4 * y + x) << x << "," << y;
+            EXPECT_EQ(ShownAt(pixel(x, y).x(), pixel(x, y).y()), 20 + 4 * y + x) << x << "," << y;
+        }
     RunExitRoutines();
 }

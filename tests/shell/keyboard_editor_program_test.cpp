@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,10 +69,11 @@ std::string ForwardName() {
 }
 
 // Answers the modal windows of the key's editing as they come: Select in
-// the Edit Key dialog, walking forward in the list, then OK in the Edit Key
-// dialog (photographed first).
+// the Edit Key dialog, walking forward in the list, then Enter in the Edit
+// Key dialog (photographed first), which is OK; a list shown again after it
+// is answered with Cancel, and the dialog then with its OK button.
 struct KeyUser {
-    int editKeys = 0, lists = 0;
+    int editKeys = 0, lists = 0, enters = 0;
     std::string forward = ForwardName();
     QPointer<QWidget> answered;  // each window is answered once
     QTimer timer;
@@ -84,6 +86,10 @@ struct KeyUser {
                 if (rows.isEmpty()) return;
                 ++lists;
                 answered = w;
+                if (enters > 0) {
+                    if (QPushButton* cancel = Button(w, IDCANCEL)) cancel->click();
+                    return;
+                }
                 list->setCurrentItem(rows.front());
                 emit list->itemClicked(rows.front());
                 if (QPushButton* ok = Button(w, IDOK)) ok->click();
@@ -97,6 +103,10 @@ struct KeyUser {
                     return;
                 }
                 ShootScreen("-edit-key");
+                if (enters++ == 0) {
+                    QTest::keyClick(w, Qt::Key_Return);
+                    return;
+                }
                 if (QPushButton* ok = Button(w, IDOK)) ok->click();
             }
         });
@@ -145,8 +155,9 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
         Passes(1);
         QTest::mouseRelease(view, Qt::LeftButton, {}, kJBox);
         PassesUntil([&] { return gKeysWorkTable[kJ] == kWalkForward; });
-        EXPECT_EQ(user.lists, 1);
+        EXPECT_EQ(user.lists, 1) << "Enter after the choice opened the list again";
         EXPECT_EQ(user.editKeys, 2);
+        EXPECT_EQ(user.enters, 1);
         ASSERT_EQ(gKeysWorkTable[kJ], kWalkForward);
         EXPECT_TRUE(gKeysChanged);
         // The editor's next passes draw the key as bound.
@@ -269,6 +280,14 @@ TEST(KeyboardEditorProgram, TheStatusBarNamesThePageAndTheKeyAndEditKeyShowsItsL
             gCommandNameTable[i].code != kUnboundFunction)
             named.push_back(Msg(gCommandNameTable[i].message));
     for (const std::string& row : rows) EXPECT_FALSE(row.empty()) << "a row without a name";
+    // Numbered names in the order of their numbers: menu item 2 after 1, 9
+    // before 10.
+    std::vector<int> items;
+    const std::string item = "Activate menu item ";
+    for (const std::string& row : rows)
+        if (row.rfind(item, 0) == 0) items.push_back(std::atoi(row.c_str() + item.size()));
+    ASSERT_GE(items.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(items.begin(), items.end())) << items[0] << ", " << items[1] << ", " << items[2];
     std::sort(rows.begin(), rows.end());
     std::sort(named.begin(), named.end());
     EXPECT_EQ(rows, named);

@@ -16,10 +16,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "editors/world/world_tree.h"
+#include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
@@ -32,6 +34,7 @@
 #include "shell/core/polled_launchers.h"
 #include "shell/core/text_window.h"
 #include "shell/main_frame.h"
+#include "shell/view.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -248,5 +251,101 @@ TEST(KplWindowsProgram, TheViewersErrorWindowSaysWhatIsMissingAndStaysClosed) {
     Control<QPushButton>(error, IDCANCEL)->click();
     Passes(2);
     EXPECT_EQ(TopLevel(IDD_KPL_ERROR), nullptr);
+    RunExitRoutines();
+}
+
+namespace {
+
+// A 4 x 2 PCX picture made by hand: rows {100, 101, 102, 103} and {110 x 4}
+// (the second a run of four), then the palette block: 100 red, 101 green,
+// 102 blue, 103 yellow, 110 (10, 20, 30), the rest black.
+std::vector<uint8_t> HandMadePcx() {
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;  // maker, version, run lengths, 8 bits
+    b[8] = 3, b[10] = 1;                       // xmax 3, ymax 1
+    b[12] = 72, b[14] = 72;                    // resolution
+    b[65] = 1, b[66] = 4, b[68] = 1;           // one plane, 4 bytes a row, a colour palette
+    b.insert(b.end(), {100, 101, 102, 103, 0xC4, 110});
+    b.push_back(12);
+    std::vector<uint8_t> palette(768, 0);
+    const uint8_t colours[][4] = {{100, 255, 0, 0}, {101, 0, 255, 0}, {102, 0, 0, 255}, {103, 255, 255, 0}, {110, 10, 20, 30}};
+    for (const auto& c : colours)
+        for (int k = 0; k < 3; ++k) palette[size_t(3 * c[0] + k)] = c[1 + k];
+    b.insert(b.end(), palette.begin(), palette.end());
+    return b;
+}
+
+}  // namespace
+
+// A program shows a picture file beside its world while an alert waits:
+// display("TITLE.PCX", 0) puts the picture's pixels at the screen's top-left
+// and keeps the palette the world had; display("TITLE.PCX", 1) applies the
+// picture's own, and the view paints the picture's colours. Both answer 0;
+// a file that is no picture answers -3.
+TEST(KplWindowsProgram, DisplayShowsAPictureFileWithOrWithoutItsPalette) {
+    TempDir dir;
+    const std::string world = dir.file("Titled World.ZQL");
+    SaveDefaultWorld(world);
+    WriteBytes(dir.file("TITLE.PCX"), HandMadePcx());
+    WriteBytes(dir.file("NOTES.PCX"), std::vector<uint8_t>{'n', 'o', 't', 'e', 's'});
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    {
+        User user;
+        ASSERT_NO_FATAL_FAILURE(GiveProgram(user, 1,
+                                            "long shown; long kept; long applied; long bad;\n"
+                                            "if (shown == 0) {\n shown = 1;\n"
+                                            " kept = display(\"TITLE.PCX\", 0);\n alert(\"kept\", 0);\n"
+                                            " applied = display(\"TITLE.PCX\", 1);\n alert(\"applied\", 0);\n"
+                                            " bad = display(\"NOTES.PCX\", 1);\n"
+                                            " if (kept == 0 && applied == 0 && bad == -3) alert(\"answered\", 0);\n"
+                                            " else alert(\"wrong answers\", 0);\n}\n"));
+        user.timer.stop();
+    }
+    struct Seen {
+        std::vector<uint8_t> pixels, palette;
+        QRgb painted = 0;
+    };
+    std::map<std::string, Seen> seen;
+    const T_DISPLAYSURFACE before = DisplayDeviceSurface();
+    ASSERT_NE(before.palette, nullptr);
+    const std::vector<uint8_t> worldPalette(before.palette, before.palette + 768);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible()) return;
+        std::string said;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            for (const char* text : {"kept", "applied", "answered", "wrong answers"})
+                if (l->text() == QString::fromLatin1(text)) said = text;
+        if (said.empty() || seen.count(said)) return;
+        const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+        Seen& now = seen[said];
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) now.pixels.push_back(s.presented[size_t(y) * size_t(s.width) + size_t(x)]);
+        now.palette.assign(s.palette, s.palette + 768);
+        now.painted = gMainFrame->View()->grab().toImage().pixel(0, 0);
+        ShootScreen(("-display-" + said).c_str());
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) b->click();
+    });
+    answer.start(20);
+    gWorldConfigFlags &= ~kConfigFlagPauseOnError;
+    EnabledMenuItem(ID_PLAY)->trigger();
+    PassesUntil([&] { return seen.size() == 3 && !QApplication::activeModalWidget(); });
+    Passes(2);
+    answer.stop();
+    const std::vector<uint8_t> picture = {100, 101, 102, 103, 110, 110, 110, 110};
+    EXPECT_EQ(seen["kept"].pixels, picture);
+    EXPECT_EQ(seen["kept"].palette, worldPalette) << "the world's palette is kept";
+    EXPECT_EQ(seen["applied"].pixels, picture);
+    const std::vector<uint8_t> applied = seen["applied"].palette;
+    ASSERT_EQ(applied.size(), 768u);
+    EXPECT_EQ(std::vector<uint8_t>(applied.begin() + 300, applied.begin() + 312),
+              (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(applied.begin() + 330, applied.begin() + 333), (std::vector<uint8_t>{10, 20, 30}));
+    EXPECT_EQ(seen["applied"].painted, qRgb(255, 0, 0)) << "the view paints the picture's red";
+    EXPECT_EQ(seen.count("answered"), 1u) << "0, 0 and -3";
     RunExitRoutines();
 }

@@ -15,11 +15,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "devices/image_codec.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/layout/layout_view.h"
 #include "engine/core/bytes.h"
@@ -550,5 +554,84 @@ TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
     EXPECT_EQ(LoadI16(r, INSTR_X), pixel.x());
     EXPECT_EQ(LoadI16(r, INSTR_Y), pixel.y());
     EXPECT_EQ(LoadI16(r, INSTR_WIDTH), 6);
+    RunExitRoutines();
+}
+
+// Load Window Picture... with the file choice cancelled leaves the views'
+// background as it was: the viewer and the world editor still draw the sky
+// and the ground. A picture loaded makes it the pictures'; Unload Window
+// Picture (its question answered OK) gives the sky back.
+TEST(LayoutEditorProgram, AWindowPictureCancelledOrUnloadedLeavesTheSkyAsItWas) {
+    TempDir dir;
+    const std::string world = dir.file("Sky.ZQL");
+    SaveDefaultWorld(world);
+    T_PICTURE picture;
+    picture.width = 8, picture.height = 4;
+    picture.pixels.assign(32, 9);
+    picture.palette.assign(768, 0);
+    for (int i = 0; i < 768; ++i) picture.palette[size_t(i)] = uint8_t(i / 3);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(picture, &png));
+    const std::string file = dir.file("Backdrop.png");
+    WriteBytes(file, png);
+
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gBackgroundMode, BACKGROUND_HORIZON) << "the default world shows the horizon";
+    EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+    // Every question on the way (a picture's palette, the undo that will be lost) answered as offered.
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || qobject_cast<QFileDialog*>(w)) return;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isVisible() && (b->text().remove(QLatin1Char('&')) == QStringLiteral("Leave") ||
+                                   b->text().remove(QLatin1Char('&')) == QStringLiteral("OK"))) {
+                b->click();
+                return;
+            }
+    });
+    answers.start(kYieldMs);
+
+    auto chooseFile = [](const std::string& path) {
+        return [path](QFileDialog* d) {
+            if (path.empty()) {
+                d->reject();
+                return;
+            }
+            TypeFileChoice(d, QString::fromStdString(path));
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        };
+    };
+    {
+        WhenShown user(ModalShown<QFileDialog>, chooseFile(""));
+        EnabledMenuItem(ID_LAYOUT_LOAD_WINDOW_PICTURE)->trigger();
+        PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
+    }
+    EXPECT_EQ(gBackgroundMode, BACKGROUND_HORIZON) << "no picture was loaded";
+    {
+        WhenShown user(ModalShown<QFileDialog>, chooseFile(file));
+        EnabledMenuItem(ID_LAYOUT_LOAD_WINDOW_PICTURE)->trigger();
+        PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
+    }
+    Passes(2);
+    EXPECT_EQ(gBackgroundMode, BACKGROUND_PICTURE);
+    EnabledMenuItem(ID_LAYOUT_UNLOAD_WINDOW_PICTURE)->trigger();
+    PassesUntil([&] { return !QApplication::activeModalWidget(); });
+    Passes(2);
+    answers.stop();
+    EXPECT_EQ(gBackgroundMode, BACKGROUND_HORIZON) << "the sky is back";
+
+    // The viewer draws the sky and the ground: more than one colour in the view.
+    EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+    Passes(4);
+    const QImage shown = CWinKMXView::PresentedImage();
+    ASSERT_FALSE(shown.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 8) colours.insert(shown.pixel(shown.width() / 2, y));
+    EXPECT_GT(colours.size(), 1) << "one colour from top to bottom";
+    ShootScreen();
     RunExitRoutines();
 }

@@ -242,6 +242,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_HELP, OpensHelp("/index.html")},
         {ID_DEFAULT_HELP, OpensHelp("/index.html")},
         {ID_REFERENCE_BOOKS, OpensHelp("/reference.html")},
+        {ID_HELP_USING, OpensHelp("/using.html")},
         {ID_TUTORIALS, OpensHelp("/tutorial.html")},
         {ID_CONTEXT_HELP,
          [](ModalCloser&) {
@@ -450,6 +451,7 @@ TEST(MenuItems, HelpItemsWithoutABrowserSaySo) {
     };
     const Item items[] = {{ID_HELP_FINDER, "index.html"},
                           {ID_REFERENCE_BOOKS, "reference.html"},
+                          {ID_HELP_USING, "using.html"},
                           {ID_TUTORIALS, "tutorial.html"},
                           {ID_HELP, "index.html"}};
     auto choose = [&alerts](const Item& item) {

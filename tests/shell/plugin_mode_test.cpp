@@ -3,7 +3,10 @@
 // shows the world inside the host's window and follows its size, a click on an object with an
 // anchor sends its URL to the host, the world's program reads a file the host
 // serves through a "u" stream and leaves what it read in the shared page,
-// and closing the host's window ends the program.
+// and closing the host's window ends the program. The host's window is told
+// that the program started (naming the frame, a child of the host's window)
+// or could not start, and is sent the status prompts (an anchor's
+// description while the pointer is over it).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -73,6 +76,25 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
+// Runs the test host under Xvfb on `world`, serving the folder "served" of
+// `dir`, with the host's further options `more`; the host's exit status.
+int RunHost(const TempDir& dir, const std::string& world, const std::string& shot, const std::string& more) {
+    const std::string runtime = dir.file("runtime");
+    mkdir(runtime.c_str(), 0700);
+    // Qt's X11 platform keeps a D-Bus block until exit; the leak check of
+    // the host leaves that library's blocks out and nothing else.
+    const std::string suppressions = dir.file("lsan.supp");
+    WriteBytes(suppressions, {'l', 'e', 'a', 'k', ':', 'l', 'i', 'b', 'd', 'b', 'u', 's', '\n'});
+    const std::string command =
+        "env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+        "' XDG_RUNTIME_DIR='" + runtime + "' XDG_CONFIG_HOME='" +
+        ShellTestSettingsFolder() + "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() +
+        "/system' xvfb-run -a -s '-screen 0 1024x768x24' '" + FW_PLUGIN_HOST_PROGRAM + "' --program '" + FW_PROGRAM +
+        "' --world '" + world + "' --serve '" + dir.file("served") + "' --log '" + dir.file("host.log") +
+        "' --shot '" + shot + "' " + more + " >'" + dir.file("out.txt") + "' 2>&1";
+    return std::system(command.c_str());
+}
+
 }  // namespace
 
 TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
@@ -85,25 +107,19 @@ TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
     const std::string served = dir.file("served");
     ASSERT_EQ(mkdir(served.c_str(), 0700), 0);
     WriteBytes(served + "/data.txt", {'H', 'i', '!'});
-    const std::string runtime = dir.file("runtime");
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     const char* shotDir = std::getenv("FW_PLUGIN_SHOT_DIR");
     const std::string shot = shotDir ? std::string(shotDir) + "/i60-plugin.png" : dir.file("shot.png");
-    const std::string log = dir.file("host.log");
-    // Qt's X11 platform keeps a D-Bus block until exit; the leak check of
-    // the host leaves that library's blocks out and nothing else.
-    const std::string suppressions = dir.file("lsan.supp");
-    WriteBytes(suppressions, {'l', 'e', 'a', 'k', ':', 'l', 'i', 'b', 'd', 'b', 'u', 's', '\n'});
-    const std::string command =
-        "env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
-        "' XDG_RUNTIME_DIR='" + runtime + "' XDG_CONFIG_HOME='" +
-        ShellTestSettingsFolder() + "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() +
-        "/system' xvfb-run -a -s '-screen 0 1024x768x24' '" + FW_PLUGIN_HOST_PROGRAM + "' --program '" + FW_PROGRAM +
-        "' --world '" + world + "' --serve '" + served + "' --log '" + log + "' --shot '" + shot + "' >'" +
-        dir.file("out.txt") + "' 2>&1";
-    int status = std::system(command.c_str());
-    const std::string text = Slurp(log);
+    int status = RunHost(dir, world, shot, "");
+    const std::string text = Slurp(dir.file("host.log"));
     EXPECT_EQ(status, 0) << text << Slurp(dir.file("out.txt"));
+    // The host's window heard of the start, the frame named as its child,
+    // before the first prompt; the pointer over the anchored objects brought
+    // the anchor's description.
+    const size_t started = text.find("started child\n");
+    EXPECT_NE(started, std::string::npos) << text;
+    EXPECT_EQ(text.find("start failed"), std::string::npos) << text;
+    EXPECT_LT(started, text.find("prompt")) << text;
+    EXPECT_NE(text.find("prompt Next world\n"), std::string::npos) << text;
     EXPECT_NE(text.find("hello\n"), std::string::npos) << text;
     EXPECT_NE(text.find("open http://example.test/data.txt\n"), std::string::npos) << text;
     EXPECT_NE(text.find("share 72 105 33\n"), std::string::npos) << text;  // "Hi!"
@@ -129,4 +145,21 @@ TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
             if ((grown.pixel(x, y) & 0xFFFFFF) == hostColour) ++host;
     EXPECT_LT(host, total / 20) << host << " of " << total << " pixels of the grown window show the host";
     EXPECT_NE(grown.pixel(900, 700) & 0xFFFFFF, grown.pixel(700, 500) & 0xFFFFFF);  // the screen beyond it is not the world
+}
+
+// A world the engine cannot start on (a damaged compressed world): after the
+// program's message (which the host answers), the host's window hears that
+// the start failed, and the program ends.
+TEST(PluginMode, TheHostHearsOfAStartThatFailed) {
+    if (!OnPath("xvfb-run") || !OnPath("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/setup installs them)";
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("served").c_str(), 0700), 0);
+    const std::string damaged = dir.file("damaged.ZQL");
+    WriteBytes(damaged, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'o', 'r', 'l', 'd'});
+    const int status = RunHost(dir, damaged, dir.file("shot.png"), "--start-fails 1");
+    const std::string text = Slurp(dir.file("host.log"));
+    EXPECT_EQ(status, 0) << text << Slurp(dir.file("out.txt"));
+    EXPECT_NE(text.find("start failed\nexit "), std::string::npos) << text;
+    EXPECT_EQ(text.find("started"), std::string::npos) << text;
 }

@@ -4,7 +4,8 @@
 // its OK button's centre handle and a drag by (-10, -10) moves the button,
 // which the status bar then shows; Shift and a click add Cancel to the
 // selection and Arrange > Flush Top lines the button's top up with Cancel's;
-// Create Control puts a toggle button where the user clicks;
+// Create Control shows a toggle button at the pointer and puts it where the
+// user clicks;
 // Mode > Beholder, File > Save; the program started again on the world: the
 // dialogue is in the world's resources with the button where it was put,
 // and opened as the world shows it the button lies where the editor drew it.
@@ -239,13 +240,20 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         int stepsRun = 0;
         auto step = [&](std::function<void()> f) { return [&stepsRun, f] { ++stepsRun; f(); }; };
         bool listed = false;
+        T_SCREENRECT followed{};  // where the new control was shown before the press
         RunSteps({step([&] { listed = ChooseInPickList(QStringLiteral("Toggle Button")); }),
-                  step([&] { QTest::mouseMove(view, place); }), step([&] { press(place); }),
+                  step([&] { QTest::mouseMove(view, place); }),
+                  step([&] {
+                      followed = GetItemRect(4, nullptr);
+                      press(place);
+                  }),
                   step([&] { release(place); })},
                  [&] { return stepsRun < 1 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 4; },
                  [&] { createControl->trigger(); });
         Passes(10);
         EXPECT_TRUE(listed) << "no row reads Toggle Button";
+        EXPECT_EQ(followed.x, place.x()) << "the new control follows the pointer until the click";
+        EXPECT_EQ(followed.y, place.y()) << "the new control follows the pointer until the click";
         ASSERT_NE(gResItemTable[4], nullptr);
         EXPECT_EQ(LoadI16(gResItemTable[4], ITEMREC_TYPE), 7);
         EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{int16_t(place.x()), int16_t(place.y()), 42, 15}));

@@ -4,6 +4,9 @@
 // editor, the world saved and the program started again on it: the sound is
 // there under its file's name with its samples, and Sound > Play starts it
 // on the sound device (SDL's dummy driver), whose voice shows the play note.
+// File > Save Sounds with "Boom.wav" typed in the file dialog: the program
+// says the sounds are saved in its own sound file format and offers
+// Boom.SND, which OK writes (no Boom.wav).
 // And from the world editor, File > Import/Export Sounds: one channel of a
 // stereo file chosen in the pick list, imported and renamed, the dialog
 // closed (the world editor's view drawn again as before), the world saved
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -344,6 +348,58 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
     RunExitRoutines();
 }
 
+
+// Sa&ve Sounds in the sound editor: the sound chosen in the list, "Boom.wav"
+// typed into the file dialog (which offered "NOTNAMED"). The program asks
+// whether to save the sounds as Boom.SND, since they are written in its own
+// sound file format; OK writes Boom.SND, a sound file holding Chime, and no
+// Boom.wav.
+TEST(SoundEditorProgram, SoundsSavedUnderAWaveNameGoToASoundFileOfTheirOwnName) {
+    DummyAudio audio;
+    TempDir dir;
+    const std::string world = dir.file("Sounding World.ZQL");
+    const std::string wave = dir.file("CHIME.WAV");
+    WriteBytes(wave, ChimeWave(2000));
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
+
+    WhenShown list(ShownPickList, [](QWidget*) { EXPECT_TRUE(ChooseInPickList(QStringLiteral("Chime"))); });
+    QString offered;
+    WhenShown file(ModalShown<QFileDialog>, [&](QFileDialog* d) {
+        if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offered = field->text();
+        TypeFileChoice(d, QString::fromStdString(dir.file("Boom.wav")));
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    });
+    QString asked;
+    auto alert = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->findChild<QLabel*>(QStringLiteral("ctl1008")) ? modal : nullptr;
+    };
+    WhenShown question(alert, [&](QWidget* box) {
+        asked = box->findChild<QLabel*>(QStringLiteral("ctl1008"))->text();
+        PressLater(Button(box, "&OK"));
+    });
+    EnabledMenuItem(ID_SAVE_SELECTION)->trigger();
+    PassesUntil([&] { return FileExists(dir.file("Boom.SND")) || (question.shown && !alert()); });
+    EXPECT_TRUE(list.shown);
+    EXPECT_EQ(offered.toStdString(), "NOTNAMED");
+    EXPECT_EQ(asked.toStdString(),
+              "Boom.wav would not be what its name says: sounds are saved in this program's own sound file format (.SND), "
+              "not as WAVE or other sound files. Save them as Boom.SND?");
+    EXPECT_FALSE(FileExists(dir.file("Boom.wav")));
+    ASSERT_TRUE(FileExists(dir.file("Boom.SND")));
+    const Bytes saved = ReadBytes(dir.file("Boom.SND"));
+    ASSERT_GT(saved.size(), 256u);
+    EXPECT_EQ(std::string(saved.begin() + 244, saved.begin() + 248), "SOUN");
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find(std::string("Chime\0", 6)), std::string::npos);
+    RunExitRoutines();
+}
 
 // An ordinary sound, 1.5 s of 16-bit mono: Select All, Fade In, Low Pass
 // (its dialog's OK) and back to the world editor ask nothing: the journal

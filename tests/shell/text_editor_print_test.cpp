@@ -36,6 +36,10 @@
 
 namespace {
 
+// A printed text's margin: 20 mm, in points.
+constexpr double kPointsPerInch = 72.0;
+constexpr double kMarginPoints = 20.0 / 25.4 * kPointsPerInch;
+
 template <class D>
 void AcceptWhenUp() {
     QTimer::singleShot(20, [] {
@@ -101,7 +105,9 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
     std::string text;
     for (int i = 1; i <= kLines; ++i) text += "Line " + std::to_string(i) + " of the note\r";
 
-    // The pages worked out: the printable height over the printer font's line height.
+    // The pages worked out: the paper's height less a margin of 20 mm above
+    // and below (the printable area reaches past them) over the printer
+    // font's line height.
     int perPage = 0;
     {
         QPrinter probe(QPrinter::HighResolution);
@@ -109,7 +115,9 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
         probe.setOutputFileName(QString::fromStdString(dir.file("probe.pdf")));
         probe.setPageLayout(printer->pageLayout());
         QPainter p(&probe);
-        const int height = p.viewport().height();
+        const QRectF paper = printer->pageLayout().fullRectPoints();
+        ASSERT_GT(printer->pageLayout().paintRectPoints().height(), paper.height() - 2 * kMarginPoints);
+        const int height = int((paper.height() - 2 * kMarginPoints) * probe.resolution() / kPointsPerInch);
         const int line = std::max(p.fontMetrics().lineSpacing(), p.fontMetrics().boundingRect(QStringLiteral("test")).height());
         perPage = height / line;
         p.end();
@@ -129,13 +137,13 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
     EXPECT_EQ(FirstLine(Output("pdftotext -layout -f 2 -l 2 '" + pdf + "' -")),
               "Line " + std::to_string(perPage + 1) + " of the note");
 
-    // Rendered, page 1 has ink in its first line's band at the printable
-    // area's top-left corner, and none above it.
+    // Rendered at 72 dots per inch (a dot a point), page 1 has ink in its
+    // first line's band 20 mm (57 points) in from the paper's top-left
+    // corner, and none nearer the paper's edges.
     ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -png '" + pdf + "' '" + dir.file("page") + "'").c_str()), 0);
     QImage page(QString::fromStdString(dir.file("page-1.png")));
     ASSERT_FALSE(page.isNull());
     page = page.convertToFormat(QImage::Format_RGB32);
-    const QRectF area = printer->pageLayout().paintRectPoints();
     auto inkIn = [&page](int x0, int y0, int x1, int y1) {
         int ink = 0;
         for (int y = std::max(0, y0); y < std::min(page.height(), y1); ++y)
@@ -143,9 +151,10 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
                 if (qGray(page.pixel(x, y)) < 128) ++ink;
         return ink;
     };
-    const int top = int(area.top()), left = int(area.left());
-    EXPECT_GT(inkIn(left, top, left + 120, top + 14), 20) << "the first line";
-    EXPECT_EQ(inkIn(0, 0, page.width(), top - 2), 0) << "nothing above the printable area";
+    const int margin = int(kMarginPoints);
+    EXPECT_GT(inkIn(margin, margin, margin + 120, margin + 14), 20) << "the first line";
+    EXPECT_EQ(inkIn(0, 0, page.width(), margin - 1), 0) << "nothing in the top margin";
+    EXPECT_EQ(inkIn(0, 0, margin - 1, page.height()), 0) << "nothing in the left margin";
 
     // A cancelled print dialog is the user's choice: no failure, nothing written.
     std::remove(pdf.c_str());

@@ -89,7 +89,7 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible()) return;
-            // The remap question: its colours left as they are.
+            // A remap question: the colours left as they are.
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                 if (b->text().contains("Leave")) {
                     seen.push_back("question");
@@ -121,7 +121,8 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         gMainFrame->OnCommand(ID_IMPORT_EXPORT_TEXTURES);
         PassesUntil([&] { return closed; });
         steps.stop();
-        EXPECT_EQ(seen, (std::vector<std::string>{"textures", "question", "name"}));
+        // In the world's palette: no question about its colours.
+        EXPECT_EQ(seen, (std::vector<std::string>{"textures", "name"}));
         ASSERT_TRUE(closed);
         EXPECT_FALSE(ImportExportTexturesOpen());
         image = ImageNamed("Stripes");

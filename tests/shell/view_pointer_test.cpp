@@ -6,11 +6,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -280,5 +285,63 @@ TEST(ViewPointer, PrintPreviewHoldsTheStepAndReleasesIt) {
     const uint32_t frames = ViewStepFrames();
     Passes(2);
     EXPECT_GT(ViewStepFrames(), frames);
+    RunExitRoutines();
+}
+
+namespace {
+
+// What a print dialog showed: its printers, the file offered and the
+// caption of the button that accepts it.
+struct PrintDialogSeen {
+    QStringList printers;
+    QString file, accept;
+};
+
+PrintDialogSeen SeeAndAccept(QPrintDialog* d) {
+    PrintDialogSeen seen;
+    if (auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers")))
+        for (int i = 0; i < printers->count(); ++i) seen.printers << printers->itemText(i);
+    if (auto* file = d->findChild<QLineEdit*>(QStringLiteral("filename"))) seen.file = file->text();
+    for (QDialogButtonBox* box : d->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) seen.accept = ok->text();
+    d->accept();
+    return seen;
+}
+
+}  // namespace
+
+// Where no printer is installed, the world editor's File > Print Setup...
+// offers the PDF file (the printer there is) under a button that says OK,
+// and File > Print afterwards offers the file named after the open world,
+// beside it, and prints the view there.
+TEST(ViewPointer, PrintSetupWithoutAPrinterOffersThePdfFileNamedAfterTheWorld) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed: the test would print on it";
+    TempDir dir;
+    const std::string world = dir.file("Harbour Walk.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    // No file named by the user yet (an earlier test of this process may have).
+    ShellPrinter()->setOutputFileName(QString());
+    const QString pdf = QString::fromStdString(dir.file("Harbour Walk.pdf"));
+
+    PrintDialogSeen setup, print;
+    {
+        WhenShown user(ModalShown<QPrintDialog>, [&](QPrintDialog* d) { setup = SeeAndAccept(d); });
+        EnabledMenuItem(ID_EDITOR_PRINT_SETUP)->trigger();
+        PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
+    }
+    EXPECT_EQ(setup.accept, QStringLiteral("OK"));
+    ASSERT_EQ(setup.printers.size(), 1) << "the PDF file is the one printer";
+    EXPECT_TRUE(setup.printers[0].contains(QStringLiteral("PDF"))) << setup.printers[0].toStdString();
+    EXPECT_EQ(setup.file, pdf);
+    EXPECT_EQ(ShellPrinter()->outputFileName(), pdf);
+    {
+        WhenShown user(ModalShown<QPrintDialog>, [&](QPrintDialog* d) { print = SeeAndAccept(d); });
+        EnabledMenuItem(ID_EDITOR_PRINT)->trigger();
+        PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
+    }
+    EXPECT_EQ(print.file, pdf);
+    EXPECT_TRUE(FileExists(pdf.toStdString())) << "the view printed to it";
     RunExitRoutines();
 }

@@ -155,9 +155,14 @@ TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     RunExitRoutines();
 }
 
-// Increase Resolution from the Settings menu: the display steps to its next
-// mode and the view moves to that mode's size, centred in its place with a
-// border, from the event loop; no paint runs inside another.
+// The time within which the display ignores another step of its mode.
+constexpr uint32_t kDisplayModeGuardMs = 250;
+
+// The resolution items of the Settings menu: in the fill mode, the highest,
+// Increase Resolution is greyed (its next mode would be the smallest);
+// Decrease Resolution steps down to 320 x 240, where it is greyed in turn
+// and Increase is not, and the view moves to that mode's size, centred in
+// its place with a border, from the event loop; no paint runs inside another.
 TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
     static std::vector<std::string> warnings;
     warnings.clear();
@@ -175,10 +180,22 @@ TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
     const QSize place = view->parentWidget()->size();
     ASSERT_GT(place.width(), 322);
     ASSERT_GT(place.height(), 242);
-    // The fill mode is the highest: the next one is 0, 320 x 240.
-    gMainFrame->OnCommand(ID_INCREASE_RESOLUTION);
-    Passes(4);
-    EXPECT_EQ(gDisplayMode, 0);
+    ShowMenus();
+    EXPECT_FALSE(MenuAction(ID_INCREASE_RESOLUTION)->isEnabled()) << "more pixels than the window's are not there";
+    // (A mode larger than the view's place gives way to the next smaller one.)
+    for (int step = 0; step < kFillDisplayMode && gDisplayMode > 0; ++step) {
+        // The display ignores a repeat within its guard time.
+        const uint32_t from = EventTickMs();
+        PassesUntil([from] { return !gTimingDeviceStatus || EventTickMs() - from > kDisplayModeGuardMs; });
+        const int before = gDisplayMode;
+        EnabledMenuItem(ID_DECREASE_RESOLUTION)->trigger();
+        Passes(4);
+        ASSERT_LT(gDisplayMode, before);
+    }
+    ASSERT_EQ(gDisplayMode, 0);
+    ShowMenus();
+    EXPECT_FALSE(MenuAction(ID_DECREASE_RESOLUTION)->isEnabled()) << "fewer pixels than 320 x 240 are not there";
+    EXPECT_TRUE(MenuAction(ID_INCREASE_RESOLUTION)->isEnabled());
     EXPECT_EQ(view->size(), QSize(322, 242));
     EXPECT_TRUE(view->Bordered());
     EXPECT_EQ(QSize(DisplayDeviceSurface().width, DisplayDeviceSurface().height), QSize(320, 240));

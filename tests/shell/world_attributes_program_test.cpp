@@ -290,3 +290,67 @@ TEST(WorldAttributesProgram, LightBendingAndTextureListsAreThereAfterSaveAndRest
     EXPECT_EQ(RecordBytes(object, ATTR_TEXTURES_USED), used);
     RunExitRoutines();
 }
+
+// Attributes > Shooting Points... on object 1: the question whether to make
+// the list answered OK, a pair typed into the dialog, Insert > After, the
+// second pair typed, OK: the record holds both pairs, as one step that Undo
+// takes away whole and Redo brings back. The world saved and opened again
+// holds the record as it was left.
+TEST(WorldAttributesProgram, ShootingPointsTypedInTheDialogAreThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Shooting World.ZQL");
+    SaveDefaultWorld(world);
+    const Bytes shoot = Attr(ATTR_SHOOT, I16s({2, 3, 7, 12, 4}));
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(GetObjectAttr(1, ATTR_SHOOT), nullptr);
+        SetCurrentObject(1);
+        const Bytes before(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+        bool inserted = false;
+        QString shown;
+        Answers a(IDC_SHO_FROM, [&](QWidget* d, int pass) {
+            if (pass == 0) {
+                shown = Text(d, IDC_SHO_NUMBER) + QLatin1Char('/') + Text(d, IDC_SHO_COUNT) + QLatin1Char(' ') +
+                        Text(d, IDC_SHO_FROM) + QLatin1Char(',') + Text(d, IDC_SHO_TO);
+                Type(d, IDC_SHO_FROM, "3");
+                Type(d, IDC_SHO_TO, "7");
+                // Insert asks where: after the shown pair.
+                QTimer::singleShot(0, d, [&inserted] {
+                    QWidget* w = QApplication::activeModalWidget();
+                    if (QPushButton* after = w ? w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_INSERT_AFTER)) : nullptr) {
+                        inserted = true;
+                        after->click();
+                    }
+                });
+                Press(d, IDC_SHO_INSERT);
+                return;
+            }
+            Type(d, IDC_SHO_FROM, "12");
+            Type(d, IDC_SHO_TO, "4");
+            ShootScreen("-shooting-points");
+            Press(d, IDOK);
+        });
+        ASSERT_NO_FATAL_FAILURE(RunItem(ID_SHOOTING_POINTS, a));
+        EXPECT_EQ(a.questions, 1);
+        EXPECT_EQ(a.dialogs, 2);
+        EXPECT_TRUE(inserted);
+        EXPECT_EQ(shown, QStringLiteral("1/1 0,0"));
+        EXPECT_EQ(RecordBytes(1, ATTR_SHOOT), shoot);
+        EnabledMenuItem(ID_EDIT_UNDO)->trigger();
+        Passes(3);
+        EXPECT_EQ(GetObjectAttr(1, ATTR_SHOOT), nullptr);
+        EXPECT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), before) << "one step takes the record away whole";
+        EnabledMenuItem(ID_EDIT_REDO)->trigger();
+        Passes(3);
+        EXPECT_EQ(RecordBytes(1, ATTR_SHOOT), shoot);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    Passes(2);
+    EXPECT_EQ(RecordBytes(1, ATTR_SHOOT), shoot);
+    RunExitRoutines();
+}

@@ -23,7 +23,9 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -39,6 +41,8 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -182,6 +186,22 @@ QListWidgetItem* WarehouseObject(const char* category, const char* name) {
     return rows.isEmpty() ? nullptr : rows.front();
 }
 
+// The name the shape table gives shape `shape` ("" for none).
+std::string ShapeName(int16_t shape) {
+    const uint8_t* rec = FindShapeRecord(uint16_t(shape), NAME_KIND_SHAPE);
+    if (!rec || LoadU16(rec, T_SHAPENAME::kLength) < T_SHAPENAME::kSize) return "";
+    const char* text = reinterpret_cast<const char*>(rec + T_SHAPENAME::kName);
+    return std::string(text, strnlen(text, T_SHAPENAME::kNameSize));
+}
+
+// The facet colours of shape `shape`, as its colour section stores them.
+std::vector<uint8_t> FacetColours(int16_t shape) {
+    const uint8_t* section = CheckedShapeSection(ShapeRecordOf(shape), SHAPE_SECTION_COLOURS);
+    if (!section) return {};
+    const int length = std::max<int>(LoadU16(section, T_SHAPESECTION::kLength), T_SHAPESECTION::kData);
+    return std::vector<uint8_t>(section + T_SHAPESECTION::kData, section + length);
+}
+
 std::array<int32_t, 3> SizeOf(int n) {
     const uint8_t* h = GetObjectHeader(uint32_t(n));
     if (!h) return {};
@@ -274,15 +294,17 @@ TEST(WorldClipArtProgram, EveryShippedObjectIsInsertedFromTheWarehouseAndThereAf
     // The hint after an insertion, as on a user's first run.
     WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 1);
     // What the Warehouse ships, with the sizes the objects were made with.
+    // Each object and its shape named for what it is.
     struct Shipped {
         const char* category;
         const char* name;
         std::array<int32_t, 3> size;
+        const char* title;
     };
     const Shipped kShipped[] = {
-        {"Blocks", "CRATE", {10000, 10000, 10000}}, {"Blocks", "PILLAR", {4000, 30000, 4000}},
-        {"Blocks", "SLAB", {30000, 2000, 20000}},   {"Markers", "BEACON", {6000, 16000, 6000}},
-        {"Markers", "POST", {2000, 12000, 2000}},
+        {"Blocks", "CRATE", {10000, 10000, 10000}, "Crate"}, {"Blocks", "PILLAR", {4000, 30000, 4000}, "Pillar"},
+        {"Blocks", "SLAB", {30000, 2000, 20000}, "Slab"},     {"Markers", "BEACON", {6000, 16000, 6000}, "Beacon"},
+        {"Markers", "POST", {2000, 12000, 2000}, "Post"},
     };
     const QString hint = QStringLiteral(
         "Choose Editor>Lumiset or press F3 to view the world as it would appear in an Internet browser.");
@@ -312,7 +334,22 @@ TEST(WorldClipArtProgram, EveryShippedObjectIsInsertedFromTheWarehouseAndThereAf
     }
     CWinKMXApp app;
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
-    for (size_t i = 0; i < inserted.size(); ++i) EXPECT_EQ(SizeOf(inserted[i]), kShipped[i].size) << kShipped[i].name;
+    for (size_t i = 0; i < inserted.size(); ++i) {
+        SCOPED_TRACE(kShipped[i].name);
+        EXPECT_EQ(SizeOf(inserted[i]), kShipped[i].size);
+        EXPECT_EQ(ObjectNamed(kShipped[i].title), inserted[i]);
+        const int16_t shape = LoadI16(GetObjectHeader(uint32_t(inserted[i])), OBJ_SHAPE);
+        EXPECT_EQ(ShapeName(shape), kShipped[i].title);
+    }
+    // The crate is wood: every facet brown (red over green over blue, far
+    // from grey), where the dark blue of before was blue over green over red.
+    const int16_t crate = LoadI16(GetObjectHeader(uint32_t(inserted[0])), OBJ_SHAPE);
+    for (uint8_t c : FacetColours(crate)) {
+        const uint8_t* rgb = gPaletteRgb + 3 * c;
+        EXPECT_TRUE(rgb[0] > rgb[1] && rgb[1] > rgb[2] && rgb[0] - rgb[2] > 100)
+            << int(c) << ": " << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+    }
+    EXPECT_FALSE(FacetColours(crate).empty());
     RunExitRoutines();
 }
 

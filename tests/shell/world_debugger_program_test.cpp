@@ -216,3 +216,71 @@ TEST(WorldDebuggerProgram, AProgramStopsAtAChosenLineStepsAndShowsAVariable) {
     EXPECT_EQ(user.stops, stops);
     RunExitRoutines();
 }
+
+// With Settings > Debug Options... at "All", a program stops in the
+// debugger; its Off ends debugging: no program stops again while the world
+// plays on, and Debug Options reads "None" afterwards.
+TEST(WorldDebuggerProgram, OffWhileAllAreDebuggedEndsDebugging) {
+    TempDir dir;
+    const std::string world = dir.file("All Debugged.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    gKplDebugFlags = 0;
+    int programs = 0, stops = 0, optionsShown = 0;
+    bool allPicked = false, noneShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (auto* text = Control<QPlainTextEdit>(w, IDC_EDIT_TEXT_TEXT)) {
+            ++programs;
+            text->setPlainText(QString::fromLatin1(kProgram));
+            Control<QPushButton>(w, IDOK)->click();
+        } else if (auto* all = Control<QRadioButton>(w, IDC_DBGOPT_ALL)) {
+            if (optionsShown++ == 0) {
+                all->setChecked(true);
+                allPicked = true;
+                Control<QPushButton>(w, IDOK)->click();
+            } else {
+                noneShown = Control<QRadioButton>(w, IDC_DBGOPT_NONE)->isChecked();
+                Control<QPushButton>(w, IDCANCEL)->click();
+            }
+        } else if (Control<QListWidget>(w, IDC_DBG_LISTING)) {
+            ++stops;
+            Control<QPushButton>(w, IDC_DBG_OFF)->click();
+        } else {
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK")) {
+                    b->click();
+                    return;
+                }
+        }
+    });
+    user.start(20);
+
+    SetCurrentObject(1);
+    EnabledMenuItem(ID_PROGRAM)->trigger();
+    Passes(3);
+    ASSERT_EQ(programs, 1);
+    EnabledMenuItem(ID_DEBUG_OPTIONS)->trigger();
+    Passes(3);
+    ASSERT_TRUE(allPicked);
+    ASSERT_EQ(gKplDebugFlags & KPLDEBUG_OBJECTS, uint32_t(KPLDEBUG_ALL));
+    QAction* debugger = EnabledMenuItem(ID_SCRIPT_DEBUGGER);
+    ASSERT_NE(debugger, nullptr);
+    debugger->trigger();
+    for (int i = 0; i < 20 && stops < 1; ++i) Passes(1);
+    ASSERT_EQ(stops, 1);
+    // The world plays on: the program runs every frame and stops no more.
+    Passes(10);
+    EXPECT_EQ(stops, 1) << "Off did not end debugging";
+    EXPECT_EQ(gKplDebugFlags & KPLDEBUG_OBJECTS, 0u);
+    EnabledMenuItem(ID_DEBUG_OPTIONS)->trigger();
+    Passes(3);
+    user.stop();
+    EXPECT_EQ(optionsShown, 2);
+    EXPECT_TRUE(noneShown) << "Debug Options reads None";
+    RunExitRoutines();
+}

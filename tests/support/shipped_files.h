@@ -39,6 +39,7 @@ struct ShippedHome {
         UseShippedFilesAsHome(dir);
     }
     ~ShippedHome() { SettingsWrite("Preferences", "Path", keptPath); }
+    const std::string& path() const { return dir.path(); }
     std::string file(const std::string& name) const { return dir.file(name); }
 };
 

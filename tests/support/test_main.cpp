@@ -10,6 +10,28 @@
 #include "shell/core/properties_dialogs.h"
 #include "tests/support/test_support.h"
 
+namespace {
+
+// Every test starts with the headless host's scripts and records empty: an
+// answer, a file choice or a dialog script an earlier test queued and left
+// unused answers for no later one, and what a test finds recorded is its own.
+class FreshScripts : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        HeadlessClearAlertAnswers();
+        HeadlessClearAlerts();
+        HeadlessClearFileChoices();
+        HeadlessClearFileDialogs();
+        HeadlessClearPerPump();
+        HeadlessClearQuit();
+        HeadlessClearShellCalls();
+        HeadlessDialogs().ClearQueue();
+        HeadlessDialogs().ClearRuns();
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
@@ -18,6 +40,7 @@ int main(int argc, char** argv) {
     // thread held.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     InstallTestWatchdog(FW_TEST_TIMEOUT);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshScripts);
     TempDir settings;
     // What the program adds to the user's data folder lands in the test's own.
     ::setenv("XDG_DATA_HOME", (settings.path() + "/data").c_str(), 1);

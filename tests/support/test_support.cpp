@@ -39,6 +39,20 @@ UserDataHome::~UserDataHome() {
     else ::unsetenv("XDG_DATA_HOME");
 }
 
+EnvironmentSetting::EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) {
+        kept_ = v;
+        had_ = true;
+    }
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+}
+
+EnvironmentSetting::~EnvironmentSetting() {
+    if (had_) ::setenv(name_.c_str(), kept_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

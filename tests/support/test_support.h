@@ -35,6 +35,20 @@ private:
     bool had_ = false;
 };
 
+// An environment variable set (or, with a null value, removed) while this
+// stands, then put back as it was.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const char* value);
+    ~EnvironmentSetting();
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    std::string name_, kept_;
+    bool had_ = false;
+};
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);

@@ -81,7 +81,9 @@ inline bool WalkFromEnvironment(uint32_t* seed, int32_t* actions) {
 
 // Undo or Redo at random, checked: an Undo that changed something may be
 // taken back at once by Redo, which must give the bytes before it; a Redo
-// must change nothing, or give back exactly what the last Undo took away.
+// must change nothing, or give back exactly what the last Undo took away
+// (or, with a step kept for redo and no Undo noted, an older Undo's: every
+// step undone is kept for Redo).
 // The walk gives Run(code) (its editor's command), Redo(), Verify(when),
 // NoRedoAfter(state) (true where the editor keeps no redo step for that
 // Undo), the states `redoTo` and `undone`, and its state's Now() and
@@ -92,6 +94,7 @@ void UndoOrRedoChecked(Walk& w, uint32_t undoCode, std::optional<State>& redoTo,
     const bool undo = w.Chance(60);
     w.Note(undo ? "Undo" : "Redo");
     const State before = now();
+    const bool redoHeld = RedoStepHeld();
     if (undo) w.Run(undoCode);
     else w.Redo();
     HeadlessClearAlertAnswers();
@@ -119,6 +122,7 @@ void UndoOrRedoChecked(Walk& w, uint32_t undoCode, std::optional<State>& redoTo,
         redoTo.reset();
         return;
     }
+    if (!redoTo && redoHeld) return;  // a step undone before the last one, given again
     w.Fail("a Redo changed the bytes without an Undo to take back:" + differences(before, after));
 }
 

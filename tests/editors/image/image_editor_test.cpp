@@ -7,7 +7,9 @@
 // image transforms, rescaling and cropping on hand-worked pixels, undone
 // byte for byte; the window image records put back on leaving.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +33,8 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
@@ -42,6 +46,7 @@
 #include "shell/core/dialog_framework.h"
 #include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -417,6 +422,43 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
 }
 
 // Next and Previous skip free slots and wrap past slot 0.
+// View > Palette... in the image editor: colour 40's red typed as 200 and
+// OK changes the world's palette at once (its colours and the palette's
+// colour record); the image editor's Undo takes the change back, both of
+// them, and a second Undo finds nothing more to undo.
+TEST_F(ImageEditor, APaletteChangeMadeFromHereIsUndoneHere) {
+    Load(SampleChunk());
+    Enter();
+    const Bytes colours(gPaletteRgb, gPaletteRgb + kPalette);
+    ASSERT_NE(colours[3 * 40], 200);
+    ScriptedModelessWindow* window = nullptr;
+    HeadlessPostPerPump([&] {
+        window = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(window, nullptr);
+        window->Act(DialogPickColour(IDC_PAL_GRID, 40));
+    });
+    HeadlessPostPerPump([&] { window->Act(DialogSetText(IDC_PAL_EDIT1, "200")); });
+    HeadlessPostPerPump([&] { window->Act(DialogPress(IDOK)); });
+    Command(COMMONCMD_PALETTE);
+    ASSERT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_EQ(gPaletteRgb[3 * 40], 200);
+    const Bytes changedChunk(gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
+    ASSERT_NE(std::search(changedChunk.begin(), changedChunk.end(), gPaletteRgb, gPaletteRgb + kPalette), changedChunk.end())
+        << "the palette's colour record holds the new colours";
+    EXPECT_TRUE(HeadlessAlerts().empty());
+
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + kPalette), colours);
+    const Bytes undoneChunk(gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
+    EXPECT_NE(std::search(undoneChunk.begin(), undoneChunk.end(), colours.begin(), colours.end()), undoneChunk.end())
+        << "the palette's colour record holds the old colours again";
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    Command(COMMONCMD_UNDO);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_NOTHING_TO_UNDO));
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + kPalette), colours);
+}
+
 TEST_F(ImageEditor, NextAndPreviousSkipFreeSlotsAndWrap) {
     Bytes c = SampleChunk();
     Load(c);
@@ -1305,9 +1347,10 @@ Bytes PngFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
 
 }  // namespace
 
-// Pictures of each form written by the test are imported with the world's
-// palette kept (no own palette), named in the naming step; the current
-// image exported as PCX, BMP and PNG reads back to the same pixels; a
+// Pictures of each form written by the test in the world's palette are
+// imported without a question about their colours (no own palette), named
+// in the naming step; the current image exported as PCX, BMP and PNG reads
+// back to the same pixels, again without a question; a
 // damaged picture is refused with a message naming it and adds nothing.
 TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
     const Bytes pixels = {3, 4, 5, 6, 7, 8};  // 3 x 2
@@ -1325,7 +1368,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         SCOPED_TRACE(f.file);
         const std::string path = e.file(f.file);
         WriteBytes(path, f.bytes);
-        LeaveTheColours();
+        // In the world's palette: no question about the colours.
         QueueName(std::string("From ") + f.file);
         HeadlessQueueFileChoice(path);
         Command(IMAGECMD_IMPORT_PICTURE);
@@ -1342,7 +1385,6 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         gCurrentImage = imported;
         LoadCurrentImage(true);
         ASSERT_EQ(ExportPictureFile(e.file(out).c_str()), 0);
-        LeaveTheColours();
         QueueName(std::string("Back ") + out);
         const int32_t back = ImportPictureFile(e.file(out).c_str());
         ASSERT_GT(back, 0);
@@ -1372,7 +1414,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
 }
 
 // A refused picture's alert says why the codec refused it: a size past the
-// limits, a colour table running past the end of the file, bytes of no
+// limits (a PNG's too, not taken for damage), a colour table running past the end of the file, bytes of no
 // picture format.
 TEST_F(ImageEditor, ARefusedPictureSaysWhy) {
     Load(TransformChunk(2, 1, {1, 2}));
@@ -1382,12 +1424,21 @@ TEST_F(ImageEditor, ARefusedPictureSaysWhy) {
     StoreU32(wide.data(), 18, 0x7FFFFFFF);  // the width
     Bytes cut = BmpFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
     cut.resize(14 + 40 + 100);  // 25 of the 256 colours
+    // A PNG 20,000 pixels wide (its header chunk's width, big-endian after
+    // the signature and the chunk's length and type, and the chunk's
+    // checksum over its type and 13 bytes of data written again).
+    Bytes widePng = PngFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
+    constexpr size_t kIhdrType = 12, kIhdrWidth = 16, kIhdrCrc = 29;
+    for (int k = 0; k < 4; ++k) widePng[kIhdrWidth + size_t(k)] = uint8_t(20000 >> (24 - 8 * k));
+    const uint32_t crc = uint32_t(crc32(0, widePng.data() + kIhdrType, uInt(kIhdrCrc - kIhdrType)));
+    for (int k = 0; k < 4; ++k) widePng[kIhdrCrc + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
     const struct {
         const char* file;
         Bytes bytes;
         const char* why;
     } cases[] = {
         {"WIDE.BMP", wide, "the picture is too large"},
+        {"WIDE.PNG", widePng, "the picture is too large"},
         {"CUT.BMP", cut, "its colour table runs past the end of the file"},
         {"NOTES.PCX", Bytes{'h', 'e', 'l', 'l', 'o'}, "it is not a picture the codec knows (PCX, BMP or PNG)"},
     };

@@ -9,16 +9,19 @@
 // the colour, pen and spray dialogs, the magnifier and scrolling, the slot
 // commands (Next, Previous, Select, Create, Duplicate, Delete, Rename),
 // Remap and Remap All Images, Import Picture, Discard Changes, leaving and
-// entering again, saving and opening the image file, Undo and Redo.
+// entering again, saving and opening the image file, the palette dialog
+// (a colour given a value, at times spread; OK or Cancel), Undo and Redo.
 //
 // After every action the image block passes the editor's check and the
 // editor's picture of the current image (its size, the part shown) agrees
 // with the block. After about half of the actions that changed the editor's
-// bytes (the image block in its stored form and the current image's
-// number), Undo gives back the bytes before and Redo the bytes after; the
-// commands that empty the journal leave nothing for Undo, and the others
-// change no bytes. A Redo changes nothing, or gives back what the Undo
-// before it took. Saved, opened and saved again, the image file holds the
+// bytes (the image block in its stored form, the current image's number and
+// the world's palette), Undo gives back the bytes before and Redo the bytes
+// after; the commands that empty the journal leave nothing for Undo, and the
+// others change no bytes. At every depth of the journal, from time to time
+// and at the end of a walk, Undo pressed down to the oldest step the journal
+// keeps gives back each state before in turn, and Redo as often each state
+// after; a step that changed nothing is passed over. Saved, opened and saved again, the image file holds the
 // block as it was. Seeds divisible by 4 walk with the program's default
 // journal of 4000 bytes, the others with one that holds every step.
 //
@@ -46,6 +49,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
@@ -64,10 +68,12 @@
 #include "host/headless/headless_host.h"
 #include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/undo_depth.h"
 #include "tests/support/undo_walk.h"
 
 namespace {
@@ -174,14 +180,30 @@ Bytes BmpFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
 
 // ---- what the walk compares ---------------------------------------------------------------------------
 
-// The editor's bytes: the image block in its stored form and the current image.
+// The editor's bytes: the image block in its stored form and the current
+// image; and the world's palette the editor's Palette... changes (its
+// colours, colour information and shade ranges, and the palette chunk).
 struct State {
     Bytes block;
     int16_t current = 0;
+    Bytes palette;
     bool operator==(const State&) const = default;
 };
 
-State Now() { return {StoredImageBlock(), gCurrentImage}; }
+Bytes PaletteNow() {
+    Bytes p;
+    if (gPaletteRgb) p.insert(p.end(), gPaletteRgb, gPaletteRgb + kPaletteRgbBytes);
+    if (gPaletteColourInfo) p.insert(p.end(), gPaletteColourInfo, gPaletteColourInfo + kPaletteColourInfoBytes);
+    if (gPaletteShadeRanges) p.insert(p.end(), gPaletteShadeRanges, gPaletteShadeRanges + kPaletteShadeRangeBytes);
+    if (gPaletteBlock) p.insert(p.end(), gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
+    return p;
+}
+
+State Now() { return {StoredImageBlock(), gCurrentImage, PaletteNow()}; }
+
+uint64_t Print(const State& s) {
+    return undodepth::FoldValue(s.current, undodepth::Fold(s.palette, undodepth::Fold(s.block)));
+}
 
 std::string Differences(const State& a, const State& b) {
     std::string out;
@@ -192,6 +214,11 @@ std::string Differences(const State& a, const State& b) {
                " bytes, first difference at " + std::to_string(at) + ")";
     }
     if (a.current != b.current) out += " image " + std::to_string(a.current) + " / " + std::to_string(b.current);
+    if (a.palette != b.palette) {
+        size_t at = 0;
+        while (at < a.palette.size() && at < b.palette.size() && a.palette[at] == b.palette[at]) ++at;
+        out += " palette (first difference at " + std::to_string(at) + " of the colours, information, shades and chunk)";
+    }
     return out;
 }
 
@@ -214,11 +241,13 @@ struct Walk : undowalk::WalkLog {
     const ShippedEngine& engine;
     bool largeJournal;
     int32_t names = 0, files = 0;
-    // What a Redo may give back: the bytes before the last Undo, while the
-    // bytes are those that Undo left.
-    std::optional<State> redoTo, undone;
+    // The states of the steps the journal keeps.
+    undodepth::History history;
+    bool nothingFound = false;  // the last Undo or Redo found nothing to do
 
-    Walk(uint32_t seed, bool large, const ShippedEngine& e) : WalkLog(seed), engine(e), largeJournal(large) {}
+    Walk(uint32_t seed, bool large, const ShippedEngine& e) : WalkLog(seed), engine(e), largeJournal(large) {
+        history.journalMayDrop = !large;
+    }
 
     // ---- checks ----
     void Verify(const std::string& when) {
@@ -292,7 +321,7 @@ struct Walk : undowalk::WalkLog {
         const State after = Now();
         Note("  image " + std::to_string(gCurrentImage) + ", " + std::to_string(gImageWorkWidth) + " x " +
              std::to_string(gImageWorkHeight) + ", block " + std::to_string(after.block.size()) + " bytes");
-        if (after != before) redoTo.reset();
+        Track(name, kind, after);
         if (kind == Kind::Unrecorded) {
             if (after != before) Fail("the action changed the bytes:" + Differences(before, after));
             return;
@@ -317,6 +346,53 @@ struct Walk : undowalk::WalkLog {
             return;
         }
         if (Chance(50)) CheckUndoRedo(before, after);
+    }
+
+    // ---- the journal's depth ----
+    void PressUndo() {
+        HeadlessClearAlerts();
+        Run(COMMONCMD_UNDO);
+        nothingFound = false;
+        for (const HeadlessAlert& a : HeadlessAlerts())
+            if (a.text == Msg(MSG_NOTHING_TO_UNDO)) nothingFound = true;
+        Note("  Undo: " + (HeadlessAlerts().empty() ? std::string("done") : HeadlessAlerts()[0].text));
+        HeadlessClearAlertAnswers();
+        NoteAlerts();
+        HeadlessClearAlerts();
+        Verify("Undo");
+    }
+    void PressRedo() {
+        const std::string text = RedoLastStep(UNDO_GROUP_IMAGE);
+        nothingFound = text == Msg(MSG_NOTHING_TO_REDO);
+        Note("  Redo: " + text);
+        ImageJournalReplayed();
+        NoteAlerts();
+        HeadlessClearAlerts();
+        Verify("Redo");
+    }
+    undodepth::Presses Presses() {
+        return {[this] { PressUndo(); }, [this] { PressRedo(); }, [] { return Print(Now()); },
+                [this](const std::string& what) { Fail(what); }, [this] { return nothingFound; }};
+    }
+    // What an action left, told to the history: a step, the journal started
+    // afresh, or nothing (the check after it keeps the history as it finds it).
+    void Track(const std::string& name, Kind kind, const State& after) {
+        const uint64_t print = Print(after);
+        if (kind == Kind::Reset) {
+            // A command cancelled at its question keeps the journal.
+            if (!UndoHistoryHeld()) history.Restart(print, name, true);
+            else if (print != history.marks.back().print) history.Restart(print, name, false);
+            return;
+        }
+        if (kind == Kind::Unrecorded) return;
+        if (print != history.marks.back().print && !UndoHistoryHeld()) return history.Restart(print, name + " (lost)", true);
+        history.Stepped(print, name);
+    }
+    // Undo down `depth` steps (all: SIZE_MAX), each checked, and Redo back.
+    void DeepCheck(size_t depth) {
+        Note("Undo " + (depth == SIZE_MAX ? std::string("every step") : std::to_string(depth) + " steps") + " of " +
+             std::to_string(history.Depth()) + ", then Redo as often");
+        history.CheckDepth(Presses(), depth);
     }
 
     // ---- the pointer ----
@@ -650,7 +726,10 @@ struct Walk : undowalk::WalkLog {
                         (remap ? ", remapped" : ", kept") + ", named \"" + name + "\"",
                     Kind::Reset, [&] {
                         HeadlessQueueFileChoice(path);
-                        HeadlessQueueAlertAnswer(remap ? RESULT_OK : RESULT_THIRD);  // the remap question
+                        // The remap question, unless the picture is in the palette the images show in.
+                        const uint8_t* shown = SharedImagePalette() ? SharedImagePalette() : gPaletteRgb;
+                        if (own || std::memcmp(world.data(), shown, kImagePaletteBytes) != 0)
+                            HeadlessQueueAlertAnswer(remap ? RESULT_OK : RESULT_THIRD);
                         QueueName(name, false);
                         Run(IMAGECMD_IMPORT_PICTURE);
                     });
@@ -700,13 +779,47 @@ struct Walk : undowalk::WalkLog {
         });
     }
 
-    // Every Undo of this editor keeps its redo step.
-    static bool NoRedoAfter(const State&) { return false; }
-    void UndoOrRedo() { undowalk::UndoOrRedoChecked(*this, COMMONCMD_UNDO, redoTo, undone, Now, Differences); }
+    // Undo or Redo as the user gives them, each checked against the states
+    // the journal keeps; an Undo taken back at once by Redo at times.
+    void UndoOrRedo() {
+        const bool undo = Chance(60);
+        Note(undo ? "Undo" : "Redo");
+        const uint64_t before = Print(Now());
+        const undodepth::Presses p = Presses();
+        if (undo) history.Undo(p, "Undo");
+        else history.Redo(p, "Redo");
+        if (!failed && undo && Print(Now()) != before && Chance(50)) history.Redo(p, "Redo after Undo");
+    }
+
+    // View > Palette...: a colour picked, its first component typed, at
+    // times a Spread from the colour picked before; OK or Cancel. The
+    // world's palette changes at once; the step is this editor's to undo.
+    void Palette() {
+        const int32_t from = Pick(256), colour = Pick(256), value = Pick(256);
+        const bool spread = Chance(30), ok = Chance(75);
+        Act("Palette: colour " + std::to_string(colour) + " given " + std::to_string(value) +
+                (spread ? ", spread from " + std::to_string(from) : std::string()) + (ok ? ", OK" : ", Cancel"),
+            Kind::Recorded, [&] {
+                const auto act = [](const T_DIALOGACTION& a) {
+                    return [a] {
+                        if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR)) w->Act(a);
+                    };
+                };
+                if (spread) HeadlessPostPerPump(act(DialogPickColour(IDC_PAL_GRID, from)));
+                HeadlessPostPerPump(act(DialogPickColour(IDC_PAL_GRID, colour)));
+                HeadlessPostPerPump(act(DialogSetText(IDC_PAL_EDIT1, std::to_string(value))));
+                if (spread) HeadlessPostPerPump(act(DialogPress(IDC_PAL_SPREAD)));
+                HeadlessPostPerPump(act(DialogPress(ok ? IDOK : IDCANCEL)));
+                Run(COMMONCMD_PALETTE);
+                if (HeadlessPerPumpLeft() != 0) Fail("the palette window did not take its script");
+            });
+    }
 
     void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
     void Step() {
+        if (Chance(2)) return DeepCheck(SIZE_MAX);
+        if (Chance(5)) return DeepCheck(size_t(1 + Pick(int32_t(std::max<size_t>(history.Depth(), 1)))));
         const int32_t r = Pick(100);
         if (r < 34) Paint();
         else if (r < 44) Transform();
@@ -717,6 +830,7 @@ struct Walk : undowalk::WalkLog {
         else if (r < 75) SlotCommand();
         else if (r < 79) ImageCommand();
         else if (r < 81) SaveAndOpen();
+        else if (r < 85) Palette();
         else UndoOrRedo();
     }
 };
@@ -760,12 +874,14 @@ struct ImageUndoWalk : ::testing::Test {
         ASSERT_EQ(EnterImageEditor(), 0);
         ::Walk w(seed, seed % 4 != 0, e);
         w.UseJournal();
+        w.history.Restart(Print(Now()), "the start", true);
         HeadlessClearAlerts();
         w.Verify("the images at the start");
         for (int32_t i = 0; i < actions && !w.failed; ++i) {
             w.Step();
             HeadlessClearAlerts();
         }
+        if (!w.failed) w.DeepCheck(SIZE_MAX);
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };

@@ -503,10 +503,14 @@ TEST_F(KeyboardEditor, ThePictureLightsTheKeysTheFilterSelects) {
     // Show Ctrl chosen with a pointer press (its button, released a pump later).
     gMouseState->buttons = 1;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    // The clock stands still, so the repeat comes within the guard however
+    // slowly the machine runs.
+    SetTimingClock([] { return uint32_t(50000); });
     DispatchKeysCommand(KEYSCMD_FILTER_CTRL);
     EXPECT_EQ(gKeysEditorFilter, KEYFILTER_PLAIN | 0x0008);
     DispatchKeysCommand(KEYSCMD_FILTER_CTRL);  // the press's repeat within the guard is ignored
     EXPECT_EQ(gKeysEditorFilter, KEYFILTER_PLAIN | 0x0008);
+    SetTimingClock(nullptr);
     gKeysEditorFilter = kDefaultKeysFilter;
 }
 

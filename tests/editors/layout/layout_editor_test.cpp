@@ -251,8 +251,12 @@ TEST_F(LayoutEditor, AToggleDispatchedTwiceWithinTheGuardRunsOnce) {
     const uint8_t mask = gLayoutElementMask;
     gMouseState->buttons = 1;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    // The clock stands still, so the second dispatch comes within the guard
+    // however slowly the machine runs.
+    SetTimingClock([] { return uint32_t(50000); });
     DispatchLayoutCommand(LAYOUTCMD_TOGGLE_WINDOWS);
     DispatchLayoutCommand(LAYOUTCMD_TOGGLE_WINDOWS);
+    SetTimingClock(nullptr);
     EXPECT_EQ(gLayoutElementMask, mask ^ LAYMASK_WINDOWS);
     EXPECT_EQ(Find(LAYKIND_WINDOW), -1);
     // Leaving with the layout editor as the next mode keeps the screens; the menus close.

@@ -582,10 +582,14 @@ TEST_F(ResourceEditor, CommandTable) {
     LoadCurrentDialogue();
     gMouseState->buttons = 1;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    // The clock stands still, so the repeat comes within the guard however
+    // slowly the machine runs.
+    SetTimingClock([] { return uint32_t(50000); });
     Command(RESCMD_NEXT_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 1);
     DispatchResourceCommand(RESCMD_NEXT_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 1);
+    SetTimingClock(nullptr);
     DispatchResourceCommand(RESCMD_PREVIOUS_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 0);
     // Toggles.
@@ -1147,6 +1151,23 @@ TEST_F(ResourceEditor, EditControlThroughTheItemSheet) {
     };
     EXPECT_EQ(page(HeadlessDialogs().Runs()[0]), 3);
     EXPECT_EQ(page(HeadlessDialogs().Runs()[1]), 1);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
+// Edit Control with nothing selected edits the dialogue itself: its root
+// item is selected and its sheet opens (Cancel leaves the bytes as they were).
+TEST_F(ResourceEditor, EditControlWithNothingSelectedEditsTheDialogue) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ResetUndoJournal();
+    ClearSelection();
+    ASSERT_EQ(PrimaryItem(), -1);
+    const Bytes before = WorldBytes();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_EDIT_CONTROL);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << "nothing opened";
+    EXPECT_NE(HeadlessDialogs().Runs()[0].title.find("Dialog Box"), std::string::npos) << HeadlessDialogs().Runs()[0].title;
+    EXPECT_EQ(PrimaryItem(), 0);
     EXPECT_EQ(WorldBytes(), before);
 }
 

@@ -22,6 +22,7 @@
 #include "shell/core/shell_state.h"
 #include "tests/editors/shape/shape_fixture.h"
 #include "tests/engine/run/render_world.h"
+#include "tests/support/bridge_stand_ins.h"
 
 using namespace shapetest;
 
@@ -268,7 +269,8 @@ struct FacetEditor : ShapeEditor {
 
 TEST_F(FacetEditor, MovingAndRecolouringAFacetIsOneUndoStep) {
     Start(FacetShape({{0x00, 1}, {0x02, 2}, {0x00, 3}}));
-    RegisterBridgeDialog({"CEditCSelColDlg", &kStandInTemplate, nullptr, ChooseColour});
+    BridgeStandIns standIns;
+    standIns.Register({"CEditCSelColDlg", &kStandInTemplate, nullptr, ChooseColour});
     const Bytes before = BufferBytes();
     Run({
         [&] {

@@ -15,6 +15,7 @@
 #include "editors/common/common_commands.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/shape/shape_file_commands.h"
+#include "editors/world/world_clip_art.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/manager.h"
@@ -173,6 +174,39 @@ TEST_F(ShapeFiles, LoadSelectionRefusesADamagedFile) {
     EXPECT_EQ(EditedShape(), 0);
     EXPECT_FALSE(HeadlessAlerts().empty());
     EXPECT_NE(gShapeEditObject, nullptr);
+}
+
+// Open Shape File of a file that lacks a shape the world's objects use (a
+// saved selection of one shape, a clip-art file of the object) is refused
+// with a message naming the object: the shapes, the world and the shape
+// under edit stay as they were.
+TEST_F(ShapeFiles, OpenRefusesAFileWithoutAShapeAnObjectUses) {
+    StartOnFile({{"Wedge", Shape(5)}, {"Cone", Shape(7)}, {"Ball", Shape(9)}}, 2);
+    gDirtyFlags = 0;  // nothing to save first
+    TempDir dir;
+    const std::string selection = dir.file("ONE.SHP"), clipArt = dir.file("BALL.VCA");
+    ChooseRow(1);  // Cone alone
+    HeadlessQueueFileChoice(selection);
+    Command(kSaveSelection);
+    std::string why;
+    ASSERT_EQ(SaveClipArtFile(1, clipArt.c_str(), &why), 0) << why;
+    for (const std::string& path : {selection, clipArt}) {
+        SCOPED_TRACE(path);
+        ASSERT_GT(ReadChunk(path).size(), 256u) << "the file holds shapes";
+        HeadlessClearAlerts();
+        const Bytes chunk = ChunkBytes();
+        const std::vector<uint8_t> worldBefore(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+        HeadlessQueueFileChoice(path);
+        Command(kOpenShapeFile);
+        ASSERT_NE(gShapeEditObject, nullptr);
+        EXPECT_EQ(ChunkBytes(), chunk);
+        EXPECT_EQ(EditedShape(), 2);
+        EXPECT_STREQ(gShapeEditName, "Ball");
+        EXPECT_EQ(EditedX(), 9);
+        EXPECT_EQ(std::vector<uint8_t>(gWorldBlock, gWorldBlock + gWorldBlockUsed), worldBefore);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("object 1 uses shape 2"), std::string::npos) << HeadlessAlerts()[0].text;
+    }
 }
 
 // Without a script editor the shape file's script row is grey; reached

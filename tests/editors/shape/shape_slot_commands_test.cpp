@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "editors/common/common_commands.h"
+#include "editors/shape/shape_codes.h"
 #include "editors/shape/shape_slot_commands.h"
 #include "editors/world/world_codes.h"
 #include "editors/world/world_commands.h"
@@ -276,6 +278,31 @@ TEST_F(Slots, CommitOfAShortenedShapeIsUndoneAndRedone) {
         EXPECT_TRUE(HeadlessAlerts().empty()) << AlertTexts().front();
     }
     ExpectSoundChunk();
+}
+
+// Next Shape and Previous Shape on shapes stored without a name table (as
+// an older shape file holds them; without names the order keeps shape 0):
+// the commit writes the shape's name into a table it makes, and the
+// editor's Undo takes the table away with the rest, the chunk byte for byte
+// as it was.
+TEST_F(Slots, NextAndPreviousOnShapesWithoutNamesUndoToTheChunk) {
+    StartOn({{"b", Shape(1)}, {"A", Shape(2)}}, 0);
+    ExitShapeEditor();
+    gShapeBlockUsed = LoadI32(gShapeBlock, kShapeNameTableField);
+    StoreI32(gShapeBlock, kShapeNameTableField, 0);
+    IndexShapeBlock();
+    ASSERT_EQ(EnterShapeEditor(), 0);
+    const Bytes before = ChunkBytes();
+    for (const uint32_t code : {uint32_t(SHAPECMD_NEXT_SHAPE), uint32_t(SHAPECMD_PREVIOUS_SHAPE)}) {
+        SCOPED_TRACE(code == SHAPECMD_NEXT_SHAPE ? "Next" : "Previous");
+        Command(code);
+        ASSERT_NE(LoadI32(gShapeBlock, kShapeNameTableField), 0) << "the commit wrote the name into a table";
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
+        EXPECT_EQ(ChunkBytes(), before);
+        EXPECT_EQ(LoadI32(gShapeBlock, kShapeNameTableField), 0);
+        ExpectSoundChunk();
+    }
 }
 
 constexpr uint32_t kSelect = 0x4D009018, kPurge = 0x4D009065;

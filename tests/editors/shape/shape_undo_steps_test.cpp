@@ -295,9 +295,9 @@ TEST_F(ShapeUndoSteps, AfterTheFacetEditorsUndoTheCommitsKeepTheChunk) {
 }
 
 // A free slot (the last shape deleted) keeps its "__EMPTY" name through
-// Undo: after a point added and Verify All Shapes (the commit stores it
-// without the name), and after Next (which goes on from the deleted shape's
-// name).
+// Undo after a point added and Verify All Shapes (the commit stores it
+// without the name); Next, which goes on from the deleted shape's name and
+// comes back to the free slot, changes nothing.
 TEST_F(ShapeUndoSteps, AFreeSlotsNameComesBackWithUndo) {
     for (const bool edited : {true, false}) {
         SCOPED_TRACE(edited ? "a point added, Verify All Shapes" : "Next");
@@ -311,7 +311,15 @@ TEST_F(ShapeUndoSteps, AFreeSlotsNameComesBackWithUndo) {
         }
         const Bytes buffer = BufferBytes(), chunk = ChunkBytes();
         Command(edited ? SHAPECMD_VERIFY_ALL_SHAPES : SHAPECMD_NEXT_SHAPE);
-        if (edited) EXPECT_STREQ(gShapeEditName, "");
+        if (!edited) {
+            // Next from the only slot, a free one, comes back to it: nothing
+            // changed, and no step is left for Undo to spend itself on.
+            EXPECT_STREQ(gShapeEditName, gEmptySlotName);
+            EXPECT_EQ(BufferBytes(), buffer);
+            EXPECT_EQ(ChunkBytes(), chunk);
+            continue;
+        }
+        EXPECT_STREQ(gShapeEditName, "");
         UndoLastStep(UNDO_GROUP_SHAPE);
         EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
         EXPECT_STREQ(gShapeEditName, gEmptySlotName);

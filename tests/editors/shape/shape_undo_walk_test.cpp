@@ -6,19 +6,27 @@
 // Extrude and Spin, the cell commands, static and dynamic points, the facet
 // editor (a row dragged, facets flipped, Copy To), the slot commands (Next,
 // Previous, Select, Create, Duplicate, Delete, Rename), Verify All Shapes,
-// Purge Unused Shapes, leaving and entering again, Undo and Redo.
+// Purge Unused Shapes, Save Shape File and Open Shape File (of a file saved
+// before, of the shapes without a name table, of a clip-art file of the
+// object), leaving and entering again, Undo and Redo.
 //
 // After every action the shape chunk, the edit buffer and the world pass
-// their verifiers. After about half of the actions that changed the editor's
-// bytes (the chunk, the buffer, the world with the edit copy, the name, the
-// slot and the current cell), Undo gives back the bytes before and Redo the
-// bytes after (a run of point moves or box steps is one step). A step too
-// large for the journal is lost whole: Undo then changes nothing. Seeds
-// divisible by 4 walk with the program's default journal of 4000 bytes, the
-// others with one that holds every step.
+// their verifiers, and every object's shape is one the chunk holds. After
+// about half of the actions that changed the editor's bytes (the chunk, the
+// buffer, the world with the edit copy, the name, the slot and the current
+// cell), Undo gives back the bytes before and Redo the bytes after (a run of
+// point moves or box steps is one step). At every depth of the journal, from
+// time to time and at the end of a walk: Undo pressed down to the oldest step
+// the journal keeps gives back each state before in turn (the stored shapes
+// and the work copy), and Redo as often each state after; a step that changed
+// nothing is passed over. A step too large for the journal is lost whole:
+// Undo then changes nothing. Seeds divisible by 4 walk with the program's
+// default journal of 4000 bytes, which drops its oldest steps, the others
+// with one that holds every step.
 //
-// A handful of fixed seeds run in the suite. Longer walks run through
-// scripts/undo-walk, which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS for
+// Twenty seeds of 1,000 actions run in the suite, four to each of
+// ShapeUndoWalkA to ShapeUndoWalkE. Longer walks run through scripts/undo-walk,
+// which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS for
 // ShapeUndoWalk.FromTheEnvironment.
 #include <gtest/gtest.h>
 
@@ -32,11 +40,14 @@
 #include "editors/shape/shape_codes.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/shape/shape_extrude.h"
+#include "editors/shape/shape_file_commands.h"
+#include "editors/world/world_clip_art.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "engine/shape/shape_data.h"
+#include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/facet_tree_view.h"
@@ -45,6 +56,7 @@
 #include "shell/core/shape_option_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "tests/editors/shape/shape_fixture.h"
+#include "tests/support/undo_depth.h"
 #include "tests/support/undo_walk.h"
 
 using namespace shapetest;
@@ -150,6 +162,17 @@ std::string Differences(const State& a, const State& b) {
     return out;
 }
 
+// The fingerprint the journal's depth is checked on: the whole state.
+uint64_t Print(const State& s) {
+    uint64_t h = undodepth::Fold(s.chunk);
+    h = undodepth::Fold(s.buffer, h);
+    h = undodepth::Fold(s.world, h);
+    h = undodepth::Fold(s.name, h);
+    h = undodepth::FoldValue(s.number, h);
+    h = undodepth::FoldValue(s.stored, h);
+    return undodepth::FoldValue(s.cell, h);
+}
+
 // ---- the walk ---------------------------------------------------------------------------------------------
 
 // What the check after an action expects of it.
@@ -175,8 +198,30 @@ struct Walk : undowalk::WalkLog {
     int32_t names = 0;
     int32_t runKind = -1;
     State runBefore;
+    // The states of the steps the journal keeps, and the depth of the step a
+    // run of moves or box steps makes (none: SIZE_MAX).
+    undodepth::History history;
+    size_t runMark = SIZE_MAX;
+    bool nothingFound = false;  // the last Undo or Redo found nothing to do
+    // The files Open Shape File may read: the shape files the walk saved, the
+    // walk's shapes without a name table, a clip-art file of the object.
+    TempDir dir;
+    std::vector<std::string> shapeFiles;
+    std::string plainFile, clipArtFile;
 
-    Walk(uint32_t seed, bool large) : WalkLog(seed), largeJournal(large) {}
+    Walk(uint32_t seed, bool large) : WalkLog(seed), largeJournal(large) { history.journalMayDrop = !large; }
+
+    // The shape files the walk opens besides its own saves: the chunk it
+    // starts on without its name table, and the object saved as clip art.
+    void MakeFiles() {
+        Bytes plain(gShapeBlock, gShapeBlock + LoadI32(gShapeBlock, kShapeNameTableField));
+        StoreI32(plain.data(), kShapeNameTableField, 0);
+        plainFile = dir.file("PLAIN.SHP");
+        SaveChunkFile(plainFile.c_str(), plain.data(), int32_t(plain.size()), "SHAP", 0);
+        clipArtFile = dir.file("OBJECT.VCA");
+        std::string why;
+        if (SaveClipArtFile(1, clipArtFile.c_str(), &why) != 0) Fail("the clip-art file was not written: " + why);
+    }
 
     // ---- checks ----
     void Verify(const std::string& when) {
@@ -187,6 +232,82 @@ struct Walk : undowalk::WalkLog {
             return Fail(when + ": the shape verifier refuses the edit buffer: " + why);
         if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why) != 0)
             return Fail(when + ": the world verifier refuses the world: " + why);
+        // Every object's shape is one the chunk holds.
+        for (uint32_t n = 0; n < 64; ++n)
+            if (const uint8_t* h = GetObjectHeader(n); h && LoadI16(h, OBJ_SHAPE) + 1 >= CountIndexedShapes())
+                return Fail(when + ": object " + std::to_string(n) + " uses shape " + std::to_string(LoadI16(h, OBJ_SHAPE)) +
+                            ", which the chunk of " + std::to_string(CountIndexedShapes() - 1) + " shapes does not hold");
+    }
+
+    // ---- the journal's depth ----
+    void PressUndo() {
+        HeadlessClearAlerts();
+        Run(COMMONCMD_UNDO);
+        nothingFound = false;
+        for (const HeadlessAlert& a : HeadlessAlerts())
+            if (a.text == Msg(MSG_NOTHING_TO_UNDO)) nothingFound = true;
+        Note("  Undo: " + (HeadlessAlerts().empty() ? std::string("done") : HeadlessAlerts()[0].text));
+        NoteAlerts();
+        HeadlessClearAlerts();
+        Verify("Undo");
+    }
+    void PressRedo() {
+        const std::string text = RedoLastStep(UNDO_GROUP_SHAPE);
+        nothingFound = text == Msg(MSG_NOTHING_TO_REDO);
+        Note("  Redo: " + text);
+        NoteAlerts();
+        HeadlessClearAlerts();
+        Verify("Redo");
+    }
+    undodepth::Presses Presses() {
+        return {[this] { PressUndo(); }, [this] { PressRedo(); }, [] { return Print(Now()); },
+                [this](const std::string& what) { Fail(what); }, [this] { return nothingFound; }};
+    }
+    // What an action left, told to the history: a step (a run's latest state
+    // replaces the run's step), the journal started afresh, or nothing.
+    void Track(const std::string& name, Kind kind, bool continuing, const State& after) {
+        const uint64_t print = Print(after);
+        if (kind == Kind::Reset) {
+            if (!UndoHistoryHeld()) history.Restart(print, name, true);
+            else if (print != history.marks.back().print) history.Restart(print, name, false);
+            return;
+        }
+        if (kind == Kind::Unrecorded) {
+            if (print != history.marks.back().print) history.Restart(print, name, false);
+            return;
+        }
+        if (print != history.marks.back().print && !UndoHistoryHeld()) return history.Restart(print, name + " (lost)", true);
+        if (continuing && runMark != SIZE_MAX && runMark == history.Depth()) {
+            history.marks.back().print = print;
+            if (print == history.marks[runMark - 1].print) {
+                // The run came back to where it started: its step changed nothing.
+                history.marks.pop_back();
+                runMark = SIZE_MAX;
+            }
+            return;
+        }
+        const size_t depth = history.Depth();
+        history.Stepped(print, name, kind == Kind::TwoSteps ? 2 : 1);
+        runMark = history.Depth() > depth ? history.Depth() : SIZE_MAX;
+    }
+    // After the check of an action's Undo and Redo: the state after it, or,
+    // when two Undos were needed, the state before it.
+    void SyncAfterCheck() {
+        const uint64_t now = Print(Now());
+        if (now == history.marks.back().print) return;
+        if (history.Depth() > 0 && now == history.marks[history.Depth() - 1].print) {
+            history.undone.push_back(history.marks.back());
+            history.marks.pop_back();
+            return;
+        }
+        Fail("the check of Undo and Redo left a state the walk does not know");
+    }
+    // Undo down `depth` steps (all: SIZE_MAX), each checked, and Redo back.
+    void DeepCheck(size_t depth) {
+        runKind = -1;
+        Note("Undo " + (depth == SIZE_MAX ? std::string("every step") : std::to_string(depth) + " steps") + " of " +
+             std::to_string(history.Depth()) + ", then Redo as often");
+        history.CheckDepth(Presses(), depth);
     }
 
     static void Run(uint32_t code) {
@@ -215,6 +336,7 @@ struct Walk : undowalk::WalkLog {
     // run kind of a point move or box step (-1 for anything else).
     void Act(const std::string& name, Kind kind, const std::function<void()>& action, int32_t run = -1) {
         Note(name);
+        const bool continuing = run >= 0 && run == runKind;
         State before = Now();
         if (run >= 0 && run == runKind) before = runBefore;
         else runBefore = before;
@@ -228,6 +350,7 @@ struct Walk : undowalk::WalkLog {
         const State after = Now();
         Note("  shape " + std::to_string(gShapeEditNumber) + ", " + std::to_string(gShapeEditUsed) + " buffer bytes, cell " +
              std::to_string(gShapeCurrentCell));
+        Track(name, kind, continuing, after);
         if ((kind != Kind::Recorded && kind != Kind::TwoSteps) || after == before) return;
         if (!UndoHistoryHeld()) {
             // The step was too large for the journal: nothing of it is kept.
@@ -241,6 +364,7 @@ struct Walk : undowalk::WalkLog {
         if (Chance(50)) {
             CheckUndoRedo(before, after, kind);
             runKind = -1;
+            if (!failed) SyncAfterCheck();
         }
     }
 
@@ -573,30 +697,53 @@ struct Walk : undowalk::WalkLog {
         }
     }
 
+    // Undo or Redo as the user gives them, each checked against the states
+    // the journal keeps; an Undo taken back at once by Redo at times.
     void UndoOrRedo() {
         const int32_t runKeptKind = runKind;
         runKind = -1;
         const bool undo = Chance(60);
         Note(undo ? "Undo" : "Redo");
-        const State before = Now();
-        if (undo) Run(COMMONCMD_UNDO);
-        else RedoLastStep(UNDO_GROUP_SHAPE);
-        NoteAlerts();
-        HeadlessClearAlerts();
-        Verify(undo ? "Undo" : "Redo");
+        const uint64_t before = Print(Now());
+        const undodepth::Presses p = Presses();
+        if (undo) history.Undo(p, "Undo");
+        else history.Redo(p, "Redo");
+        if (failed) return;
         // A Redo with nothing to redo leaves a run of moves or box steps going.
-        if (!undo && Now() == before) runKind = runKeptKind;
-        // An undo taken back at once: Redo gives the bytes before the Undo.
-        if (undo && Now() != before && Chance(50)) {
-            RedoLastStep(UNDO_GROUP_SHAPE);
-            Verify("Redo after Undo");
-            if (Now() != before) Fail("Redo did not give back the bytes before the Undo:" + Differences(before, Now()));
+        if (!undo && Print(Now()) == before) runKind = runKeptKind;
+        if (undo && Print(Now()) != before && Chance(50)) history.Redo(p, "Redo after Undo");
+    }
+
+    // Save Shape File, or Open Shape File of a file saved before, of the
+    // walk's shapes without names, or of the clip-art file (whose shapes
+    // are fewer than the object's number: refused).
+    void FileCommand() {
+        const int32_t which = Pick(5);
+        if (which == 0 || (which == 1 && shapeFiles.empty())) {
+            const std::string path = dir.file("S" + std::to_string(shapeFiles.size() + 1) + ".SHP");
+            Act("Save Shape File as " + path, Kind::Recorded, [&] {
+                HeadlessQueueFileChoice(path);
+                Run(COMMONCMD_SAVE_WORLD_CHUNK_AS);
+            });
+            shapeFiles.push_back(path);
+            return;
         }
+        const std::string path = which == 1 ? shapeFiles[size_t(Pick(int32_t(shapeFiles.size())))]
+                                 : which < 4 ? plainFile
+                                             : clipArtFile;
+        Act("Open Shape File " + path, Kind::Reset, [&] {
+            HeadlessQueueFileChoice(path);
+            Run(COMMONCMD_LOAD_WORLD_CHUNK);
+            HeadlessClearFileChoices();
+            UseJournal();
+        });
     }
 
     void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
     void Step() {
+        if (Chance(2)) return DeepCheck(SIZE_MAX);
+        if (Chance(5)) return DeepCheck(size_t(1 + Pick(int32_t(std::max<size_t>(history.Depth(), 1)))));
         const int32_t r = Pick(100);
         if (r < 8) Transform();
         else if (r < 14) BoxStep();
@@ -608,6 +755,7 @@ struct Walk : undowalk::WalkLog {
         else if (r < 70) FacetEditor();
         else if (r < 80) SlotCommand();
         else if (r < 83) ChunkCommand();
+        else if (r < 85) FileCommand();
         else UndoOrRedo();
     }
 };
@@ -619,10 +767,17 @@ struct ShapeUndoWalk : ShapeEditor {
         ResetExtrudeSettings();
         ShapeEditor::TearDown();
     }
+    // A walk has this much processor time per action (a sanitizer build) and
+    // the floor besides.
+    static constexpr unsigned kSecondsPerAction = 1;
+    static constexpr unsigned kWalkSecondsFloor = 60;
     void Walk(uint32_t seed, int32_t actions) {
+        WatchTestProcessorTime(unsigned(actions) * kSecondsPerAction + kWalkSecondsFloor);
         ::Walk w(seed, seed % 4 != 0);
         StartOn(WalkShapes(), int(seed % WalkShapes().size()));
+        w.MakeFiles();
         w.UseJournal();
+        w.history.Restart(Print(Now()), "the start", true);
         ResetExtrudeSettings();
         HeadlessClearAlerts();
         HeadlessDialogs().ClearRuns();
@@ -631,14 +786,38 @@ struct ShapeUndoWalk : ShapeEditor {
             w.Step();
             HeadlessClearAlerts();
         }
+        if (!w.failed) w.DeepCheck(SIZE_MAX);
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };
 
-TEST_F(ShapeUndoWalk, Seed1) { Walk(1, 150); }
-TEST_F(ShapeUndoWalk, Seed2) { Walk(2, 150); }
-TEST_F(ShapeUndoWalk, Seed3) { Walk(3, 150); }
-TEST_F(ShapeUndoWalk, Seed4) { Walk(4, 150); }
+// Twenty walks of 1,000 actions, four to a suite so that they run side by side.
+constexpr int32_t kSuiteActions = 1000;
+struct ShapeUndoWalkA : ShapeUndoWalk {};
+struct ShapeUndoWalkB : ShapeUndoWalk {};
+struct ShapeUndoWalkC : ShapeUndoWalk {};
+struct ShapeUndoWalkD : ShapeUndoWalk {};
+struct ShapeUndoWalkE : ShapeUndoWalk {};
+TEST_F(ShapeUndoWalkA, Seed1) { Walk(1, kSuiteActions); }
+TEST_F(ShapeUndoWalkA, Seed2) { Walk(2, kSuiteActions); }
+TEST_F(ShapeUndoWalkA, Seed3) { Walk(3, kSuiteActions); }
+TEST_F(ShapeUndoWalkA, Seed4) { Walk(4, kSuiteActions); }
+TEST_F(ShapeUndoWalkB, Seed5) { Walk(5, kSuiteActions); }
+TEST_F(ShapeUndoWalkB, Seed6) { Walk(6, kSuiteActions); }
+TEST_F(ShapeUndoWalkB, Seed7) { Walk(7, kSuiteActions); }
+TEST_F(ShapeUndoWalkB, Seed8) { Walk(8, kSuiteActions); }
+TEST_F(ShapeUndoWalkC, Seed9) { Walk(9, kSuiteActions); }
+TEST_F(ShapeUndoWalkC, Seed10) { Walk(10, kSuiteActions); }
+TEST_F(ShapeUndoWalkC, Seed11) { Walk(11, kSuiteActions); }
+TEST_F(ShapeUndoWalkC, Seed12) { Walk(12, kSuiteActions); }
+TEST_F(ShapeUndoWalkD, Seed13) { Walk(13, kSuiteActions); }
+TEST_F(ShapeUndoWalkD, Seed14) { Walk(14, kSuiteActions); }
+TEST_F(ShapeUndoWalkD, Seed15) { Walk(15, kSuiteActions); }
+TEST_F(ShapeUndoWalkD, Seed16) { Walk(16, kSuiteActions); }
+TEST_F(ShapeUndoWalkE, Seed17) { Walk(17, kSuiteActions); }
+TEST_F(ShapeUndoWalkE, Seed18) { Walk(18, kSuiteActions); }
+TEST_F(ShapeUndoWalkE, Seed19) { Walk(19, kSuiteActions); }
+TEST_F(ShapeUndoWalkE, Seed20) { Walk(20, kSuiteActions); }
 
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(ShapeUndoWalk, FromTheEnvironment) {

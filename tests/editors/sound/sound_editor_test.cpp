@@ -27,10 +27,16 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/storage/file_commands.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/core/pick_dialogs.h"
+#include "shell/core/sound_dialogs.h"
 #include "tests/editors/sound/sound_bytes.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -362,6 +368,64 @@ TEST_F(SoundEditor, MergeReusesIdenticalRecordsAndNumbersClashingNames) {
     EXPECT_EQ(Samples(5), Signed8({7}));
 }
 
+// Import Sound of a stereo file whose three sounds (the mix and the two
+// channels, 100,012 bytes each) do not all fit the memory there is when the
+// user takes them from the pick list, while the first two would fit the
+// room the sound block has: the refusal names the file, and the world's
+// sounds, their modified bit and the current sound are as they were.
+TEST_F(SoundEditor, AnImportThatDoesNotFitLeavesTheSoundsAsTheyWere) {
+    constexpr int kFrames = 100000;
+    constexpr int kRecord = 12 + kFrames;
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    // Room in the block for two of the sounds: a long one stored and freed again.
+    Bytes big = Record8({}, '@');
+    big.resize(size_t(12 + 250000), 0);
+    StoreI32(big.data(), 2, int32_t(big.size()));
+    ASSERT_EQ(SetSoundSlot(big.data(), "Big", -1), 3);
+    ASSERT_EQ(DeleteSoundSlot(4), 0);
+    const int64_t room = int64_t(gSoundBlockCapacity) - gSoundBlockUsed;
+    ASSERT_GT(room, 2 * (kRecord + 40) + 8);
+    ASSERT_LT(room, 3 * (kRecord + 40));
+    gSoundScriptMode = 0;  // the pick list is shown
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    ASSERT_EQ(gSoundCurrentSlot, 0);
+    const Bytes before(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    const uint32_t dirty = gDirtyFlags;
+    Bytes frames;
+    for (int i = 0; i < kFrames; ++i) frames.insert(frames.end(), {uint8_t(i), uint8_t(3 * i)});
+    const std::string path = Write("STEREO.WAV", WaveOf(1, 2, 8, frames));
+    std::vector<void*> fillers;
+    HeadlessDialogs().Queue({DialogLook([&fillers] {
+                                 // Other work took the memory while the list was shown.
+                                 for (int32_t size = 1 << 24; size >= 256; size /= 2)
+                                     while (void* p = AllocMemory(size)) fillers.push_back(p);
+                             }),
+                             DialogPress(IDC_PICKMULTI_ALL), DialogPress(IDOK)});
+    HeadlessQueueFileChoice(path);
+    HeadlessClearAlerts();
+    Command(SOUNDCMD_IMPORT);
+    for (void* p : fillers) FreeMemory(p);
+    ASSERT_FALSE(fillers.empty());
+    std::vector<std::string> alerts;
+    for (const HeadlessAlert& a : HeadlessAlerts()) alerts.push_back(a.text);
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "STEREO.WAV cannot be imported: there is not enough memory for its sounds. Nothing was changed."});
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), before);
+    EXPECT_EQ(CountSounds(), 4);
+    EXPECT_EQ(gDirtyFlags, dirty);
+    EXPECT_EQ(gSoundCurrentSlot, 0);
+    EXPECT_STREQ(gSoundCurrentName, "Bell");
+    // With the memory back, the same choice brings in all three.
+    HeadlessDialogs().Queue({DialogPress(IDC_PICKMULTI_ALL), DialogPress(IDOK)});
+    HeadlessQueueFileChoice(path);
+    Command(SOUNDCMD_IMPORT);
+    ASSERT_EQ(CountSounds(), 7);
+    EXPECT_EQ(SoundName(4), "Stereo");
+    EXPECT_EQ(SoundName(5), "Stereo L");
+    EXPECT_EQ(SoundName(6), "Stereo R");
+    EXPECT_EQ(Samples(6)[1], uint8_t(3 ^ 0x80));
+}
+
 // Export packs the chosen sounds in list order: the header, the records,
 // -1, the name table with each group's slot renumbered 0, 1, ...; an unnamed
 // sound goes with its default name.
@@ -406,6 +470,64 @@ TEST_F(SoundEditor, SaveSelectionLeavesTheWorldsSoundsAsTheyWere) {
     EXPECT_EQ(SoundName(0), "Sound 2");
     EXPECT_EQ(SoundName(1), "Bell");
     EXPECT_EQ(Samples(1), Signed8({1, 2, 3, -4, -5}));
+}
+
+// Save Sounds (the chosen sounds) and Sound File > Save As (the whole
+// block) write the program's sound chunk: a name typed with another
+// extension is asked about. OK writes the file under the name with ".SND"
+// (the file of the name typed stays unwritten), Cancel writes nothing; a
+// name typed without an extension takes the dialog's ".snd"; the file dialog offers
+// "NOTNAMED" every time for Save Sounds, the name of the sound file loaded
+// or last saved for Save As.
+TEST_F(SoundEditor, SoundsSavedUnderANameOfAnotherKindAreAskedAbout) {
+    const Bytes chunk = SampleSoundChunk();
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    const std::string question =
+        "Boom.wav would not be what its name says: sounds are saved in this program's own sound file format (.SND), "
+        "not as WAVE or other sound files. Save them as Boom.SND?";
+    const struct {
+        const char* command;
+        uint32_t code;
+        const char* typed;
+        uint32_t answer;  // 0: nothing asked
+        const char* written;
+        const char* offered;
+    } cases[] = {
+        {"Save Sounds", COMMONCMD_SAVE_CLIP_ART, "Boom.wav", RESULT_CANCEL, nullptr, "NOTNAMED"},
+        {"Save Sounds", COMMONCMD_SAVE_CLIP_ART, "Boom.wav", RESULT_OK, "Boom.SND", "NOTNAMED"},
+        {"Save Sounds", COMMONCMD_SAVE_CLIP_ART, "Bare", 0, "Bare.snd", "NOTNAMED"},
+        {"Save As", COMMONCMD_SAVE_WORLD_CHUNK_AS, "Boom.wav", RESULT_CANCEL, nullptr, "S"},
+        {"Save As", COMMONCMD_SAVE_WORLD_CHUNK_AS, "Boom.wav", RESULT_OK, "Boom.SND", "S"},
+        {"Save As", COMMONCMD_SAVE_WORLD_CHUNK_AS, "Bare", 0, "Bare.snd", "Boom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " as " + c.typed + (c.answer == RESULT_CANCEL ? ", Cancel" : ""));
+        for (const char* name : {"Boom.wav", "Boom.SND", "Bare.snd"}) std::remove(e.file(name).c_str());
+        HeadlessClearAlerts();
+        HeadlessClearFileDialogs();
+        if (c.answer) HeadlessQueueAlertAnswer(c.answer);
+        HeadlessQueueFileChoice(e.file(c.typed));
+        Command(c.code);
+        HeadlessClearAlertAnswers();
+        ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+        EXPECT_EQ(HeadlessFileDialogs()[0].name, c.offered);
+        std::vector<std::string> alerts;
+        for (const HeadlessAlert& a : HeadlessAlerts()) alerts.push_back(a.text);
+        EXPECT_EQ(alerts, c.answer ? std::vector<std::string>{question} : std::vector<std::string>{});
+        EXPECT_FALSE(FileExists(e.file("Boom.wav")));
+        for (const char* name : {"Boom.SND", "Bare.snd"}) {
+            const bool written = c.written && std::string(c.written) == name;
+            ASSERT_EQ(FileExists(e.file(name)), written) << name;
+            if (!written) continue;
+            // The file is a sound chunk holding the sounds.
+            const Bytes saved = ReadBytes(e.file(name));
+            ASSERT_GT(saved.size(), 256u);
+            EXPECT_EQ(std::string(saved.begin() + 244, saved.begin() + 248), "SOUN");
+        }
+    }
+    // The sounds themselves as they were (a save stamps the chunk's header).
+    EXPECT_EQ(Bytes(gSoundBlock + 256, gSoundBlock + gSoundBlockUsed), Bytes(chunk.begin() + 256, chunk.end()));
 }
 
 // ---- the mode ------------------------------------------------------------------------------------------
@@ -540,6 +662,83 @@ TEST_F(SoundEditor, AnEditWhoseStoreIsUndoneIsStoredAgain) {
     ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 5), Signed8({-5, -4, 3, 2, 1}));
     Command(SOUNDCMD_NEXT);
     EXPECT_EQ(Samples(0), Signed8({-5, -4, 3, 2, 1}));
+}
+
+// Duplicate of a silent sound (into the free slot 1, named "Copy"), then a
+// command that changes none of its samples: Sample Pitch answered OK with
+// the code unchanged, or a Low Pass of the silence. Undo: the duplicate
+// goes, slot 1 is free again and Hush current as before the Duplicate;
+// nothing of it is left to undo.
+TEST_F(SoundEditor, UndoTakesBackADuplicateAfterACommandThatChangedNothing) {
+    // Slot 0 "Hush", four silent samples; slot 1 free (one sample); the names behind the list.
+    Bytes chunk = SoundHeader(0);
+    for (const Bytes& r : {Record8({0, 0, 0, 0}, '@'), Record8({0}, '@')}) chunk.insert(chunk.end(), r.begin(), r.end());
+    Put16(chunk, 0xFFFF);
+    StoreU32(chunk.data(), 240, uint32_t(chunk.size()));
+    Put16(chunk, 0xFFFF);
+    for (const Bytes& g : {NameGroup(0, "Hush"), NameGroup(1, "__EMPTY")}) chunk.insert(chunk.end(), g.begin(), g.end());
+    Put16(chunk, 0xFFFF);
+    const struct {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"Sample Pitch", SOUNDCMD_SAMPLE_PITCH}, {"Low Pass", SOUNDCMD_LOW_PASS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeSounds();
+        ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+        ASSERT_EQ(EnterSoundEditor(), 0);
+        ASSERT_EQ(gSoundCurrentSlot, 0);
+        HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "Copy"), DialogPress(IDOK)});
+        Command(SOUNDCMD_DUPLICATE);
+        ASSERT_EQ(gSoundCurrentSlot, 1);
+        ASSERT_EQ(SoundName(1), "Copy");
+        ASSERT_EQ(Samples(1), Bytes(4, 0));
+        HeadlessDialogs().Queue({DialogPress(IDOK)});
+        Command(c.code);
+        ASSERT_EQ(Samples(1), Bytes(4, 0));
+        HeadlessClearAlerts();
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), chunk);
+        EXPECT_EQ(gSoundCurrentSlot, 0);
+        EXPECT_STREQ(gSoundCurrentName, "Hush");
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), chunk);
+        for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text, Msg(MSG_UNDO_DAMAGED));
+        ExitSoundEditor();
+    }
+}
+
+// Both sounds deleted (the block goes with the last named one), a sound
+// created (0.01 seconds: 2/256 s, (2 x 11025 + 128) / 256 = 86 silent
+// samples) and undone, which leaves the
+// created sound's free slot; a Low Pass of its silence, Previous (the edit
+// stored into the free slot: no named sound is left and the block goes
+// again), Undo: nothing is left to undo, and no step points into the block
+// that went.
+TEST_F(SoundEditor, TheBlockFreedByAStoredEditLeavesNoStepBehind) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_DELETE);
+    ASSERT_EQ(gSoundCurrentSlot, 1);
+    Command(SOUNDCMD_DELETE);
+    ASSERT_EQ(gSoundBlock, nullptr);
+    HeadlessDialogs().Queue({DialogPress(IDC_SOUND_8_BITS), DialogSetText(IDC_SOUND_LENGTH_EDIT, "0.01"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "Tone"), DialogPress(IDOK)});
+    Command(SOUNDCMD_CREATE);
+    ASSERT_EQ(CountSounds(), 1);
+    ASSERT_EQ(SoundName(0), "Tone");
+    ASSERT_EQ(gSoundTotalSamples, 86);
+    Command(COMMONCMD_UNDO);
+    ASSERT_EQ(SoundName(0), "__EMPTY");
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Command(SOUNDCMD_LOW_PASS);
+    Command(SOUNDCMD_PREVIOUS);
+    EXPECT_EQ(gSoundBlock, nullptr);
+    HeadlessClearAlerts();
+    Command(COMMONCMD_UNDO);
+    for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text, Msg(MSG_UNDO_DAMAGED));
+    EXPECT_EQ(gSoundBlock, nullptr);
+    EXPECT_EQ(gSoundEditRecord, nullptr);
 }
 
 // A paste inserted at the mark selects what it inserted; undone, the sound is

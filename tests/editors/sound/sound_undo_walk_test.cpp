@@ -12,16 +12,24 @@
 //
 // After every action the sound block passes the chunk check and the
 // editor's picture of the current sound (its sample count, the view, the
-// block) agrees with its work record. After about half of the actions that
-// changed the editor's bytes (the sound block, the work record, the current
-// slot and its name), Undo gives back the bytes before and Redo the bytes
-// after; a command that stores an edit or passes free slots before it makes
-// its own change is undone step by step; the commands that empty the journal
-// leave nothing for Undo, and the others change no bytes. A Redo changes
-// nothing, or gives back what the Undo before it took. Saved, opened and
-// saved again, the sound file holds the block as it was. Seeds divisible by
-// 4 walk with the program's default journal of 4000 bytes, the others with
-// one that holds every step.
+// block) agrees with its work record. The walk keeps the editor's bytes (the
+// sound block, the work record, the current slot and its name) after each
+// action the journal holds a step of, and checks the journal at every depth:
+// each Undo gives back the bytes before the action it takes back (an action
+// of several steps, such as one that stores an edit first, may pass bytes of
+// its own on the way), Undo after Undo back to the oldest step the journal
+// holds, below which Undo changes nothing; then Redo after Redo gives back
+// the bytes after each in turn (the journal keeps every step undone for
+// redo until a new step, or an Undo of a step that keeps no redo, drops
+// them). Actions that changed nothing leave no depth: the
+// journal passes over their steps. Right after about half of the actions
+// Undo and Redo are checked at once, now and then Undo at every depth down
+// to the oldest step, and at the end of the walk every depth. The commands
+// that empty the journal leave nothing for Undo, and the others change no
+// bytes. Saved, opened and saved again, the sound file holds the block as it
+// was. Seeds divisible by 4 walk with the program's default journal of 4000
+// bytes (which drops its oldest steps for room), the others with one that
+// holds every step.
 //
 // Twenty seeds of 1,000 actions run in the suite, four to each of
 // SoundUndoWalkA to SoundUndoWalkE. Longer walks run through
@@ -164,17 +172,37 @@ constexpr int32_t kLargeJournal = 1 << 22;
 constexpr int32_t kDefaultJournal = 4000;
 // Past this many sample bytes in the block the walk makes no sound longer.
 constexpr int32_t kWalkBlockLimit = 120000;
-// The most Undos that take back one action of several steps (more when Next
-// or Previous passes more free slots).
+// The most Undos that take back one action of several steps (an edit
+// stored, then the action's own step).
 constexpr int32_t kMostSteps = 8;
 
 struct Walk : undowalk::WalkLog {
     const ShippedEngine& engine;
     bool largeJournal;
     int32_t names = 0, files = 0;
-    // What a Redo may give back: the bytes before the last Undo, while the
-    // bytes are those that Undo left.
-    std::optional<State> redoTo, undone;
+
+    // What Undo gives back, step by step: the bytes after each action the
+    // journal holds a step of, the oldest first, the last being the bytes
+    // now. An entry's `undos` is the most Undos that lead from it to the one
+    // below (an action of several steps passes bytes of its own on the way).
+    // Actions that changed nothing have no entry: the journal passes over
+    // their steps.
+    struct Depth {
+        State state;
+        int32_t undos = 1;
+    };
+    std::vector<Depth> depths;
+    // The journal was emptied in the middle of an action and holds its later
+    // steps: Undo below the oldest entry may still change the bytes.
+    bool unknownBelow = false;
+    // The entries the Undos since the last step took off (or, part way
+    // through an action of several steps, changed), newest last: Redo puts
+    // them back in turn while the bytes are those the Undos left.
+    struct Undone {
+        Depth depth;
+        bool popped;  // the Undo took the entry off (else it changed it)
+    };
+    std::vector<Undone> undoneSteps;
 
     Walk(uint32_t seed, bool large, const ShippedEngine& e) : WalkLog(seed), engine(e), largeJournal(large) {}
 
@@ -240,35 +268,155 @@ struct Walk : undowalk::WalkLog {
     // editor): `undone` is the state that Undo took back.
     static bool NoRedoAfter(const State& undone) { return Now().slot != undone.slot && !RedoStepHeld(); }
 
-    void CheckUndoRedo(const State& before, const State& after, Kind kind) {
-        Run(COMMONCMD_UNDO);
-        Verify("after the check's Undo");
-        if (kind == Kind::Steps) {
-            State last = after;
-            // Next and Previous leave a step for each free slot they pass.
-            const int32_t most = std::max(kMostSteps, CountSounds() + 2);
-            for (int32_t k = 1; k < most && Now() != before && !failed; ++k) {
-                last = Now();
-                Run(COMMONCMD_UNDO);
-                Verify("after the check's Undo " + std::to_string(k + 1));
+    // Whether the journal holds a step (the one kept for redo aside).
+    static bool JournalHoldsSteps() {
+        if (!gUndoBuffer || gUndoBufferSize < 2 || !gUndoJournalTop) return false;
+        for (const uint8_t* p = gUndoJournalTop; p < gUndoBuffer + gUndoBufferSize - 1; ++p)
+            if (*p != UNDO_GROUP_SEPARATOR) return true;
+        return false;
+    }
+
+    // The journal's records from the newest, for a failure message: group,
+    // kind and the lengths before and after; "|" between steps.
+    static std::string JournalText() {
+        if (!gUndoBuffer || gUndoBufferSize < 2 || !gUndoJournalTop) return " (no journal)";
+        std::string out;
+        const uint8_t* end = gUndoBuffer + gUndoBufferSize - 1;
+        for (const uint8_t* p = gUndoJournalTop; p < end;) {
+            if (*p == UNDO_GROUP_SEPARATOR) {
+                out += " |";
+                ++p;
+                continue;
             }
-            if (Now() != before) return Fail("Undos did not give back the bytes before the action:" + Differences(before, Now()));
-            // A Redo may take back the last of them.
-            redoTo = last;
-            undone = Now();
+            if (end - p < UNDOREC_HEADER_SIZE) return out + " (damaged)";
+            const int32_t length = LoadI32(p, UNDOREC_LENGTH);
+            out += " " + std::to_string(p[UNDOREC_GROUP]) + "/" + std::to_string(p[UNDOREC_KIND]) + ":" +
+                   std::to_string(length) + ">" + std::to_string(LoadI32(p, UNDOREC_AUX));
+            if (length < 0 || length > end - p - UNDOREC_HEADER_SIZE) return out + " (damaged)";
+            p += UNDOREC_HEADER_SIZE + length;
+        }
+        return out.empty() ? " (empty)" : out;
+    }
+
+    // ---- the journal's depths ----
+    // The journal holds no step (or, with `unknown`, only steps of an
+    // action it was emptied in): Undo goes no further back than the bytes now.
+    // Steps kept for redo stay: an emptied journal leaves them, and Redo still
+    // gives them back while the bytes are those the Undos left.
+    void Restart(const State& now, bool unknown) {
+        depths.assign(1, Depth{now, 1});
+        unknownBelow = unknown;
+    }
+
+
+    // Checks an Undo that found the bytes `before` (the top entry): it gave
+    // back the entry below, or, for an action of several steps, bytes on the
+    // way to it; below the oldest entry it changed nothing. Where the small
+    // journal dropped its oldest steps for room, an Undo may find nothing
+    // before the oldest entry is reached.
+    void TookBackOne(const State& before, const std::string& when) {
+        const State now = Now();
+        const Depth top = depths.back();
+        if (now == before) {
+            if (depths.size() == 1) {
+                unknownBelow = false;
+                return;
+            }
+            if (!largeJournal && !JournalHoldsSteps()) return Restart(now, false);
+            return Fail(when + ": Undo changed nothing, with " + std::to_string(depths.size() - 1) +
+                        " of the walk's actions still to take back; the journal:" + JournalText());
+        }
+        if (depths.size() == 1) {
+            if (!unknownBelow) return Fail(when + ": Undo changed the bytes, with nothing left to take back:" + Differences(before, now));
+            depths.back() = Depth{now, 1};
+            undoneSteps.push_back({top, false});
             return;
         }
-        if (Now() != before) return Fail("Undo did not give back the bytes before the action:" + Differences(before, Now()));
-        if (NoRedoAfter(after)) return;
+        const State& below = depths[depths.size() - 2].state;
+        const bool popped = now == below;
+        if (popped) depths.pop_back();
+        else if (top.undos > 1) depths.back() = Depth{now, top.undos - 1};
+        else return Fail(when + ": Undo did not give back the bytes before the action:" + Differences(below, now));
+        undoneSteps.push_back({top, popped});
+    }
+
+    // Undo, checked.
+    void UndoChecked(const std::string& when) {
+        const State before = Now();
+        Run(COMMONCMD_UNDO);
+        HeadlessClearAlertAnswers();
+        NoteAlerts();
+        Verify(when);
+        HeadlessClearAlerts();
+        if (!failed) TookBackOne(before, when);
+        // A step that keeps no redo (or an Undo that chose another sound)
+        // leaves nothing for Redo to give again.
+        if (!RedoStepHeld()) undoneSteps.clear();
+    }
+
+    // Redo, checked: it gives back what the newest Undo not yet redone took,
+    // or nothing.
+    void RedoChecked(const std::string& when) {
+        const State before = Now();
         Redo();
-        Verify("after the check's Redo");
-        if (Now() != after) return Fail("Redo did not give back the bytes after the action:" + Differences(after, Now()));
+        HeadlessClearAlertAnswers();
+        NoteAlerts();
+        Verify(when);
+        HeadlessClearAlerts();
+        if (failed || Now() == before) return;
+        if (undoneSteps.empty() || before != depths.back().state)
+            return Fail(when + ": a Redo changed the bytes without an Undo to take back:" + Differences(before, Now()));
+        const Undone u = undoneSteps.back();
+        if (Now() != u.depth.state)
+            return Fail(when + ": Redo did not give back the bytes the Undo took:" + Differences(u.depth.state, Now()));
+        if (u.popped) depths.push_back(u.depth);
+        else depths.back() = u.depth;
+        // A step given back below the oldest entry is one more to take back.
+        if (!u.popped && depths.size() == 1) unknownBelow = true;
+        undoneSteps.pop_back();
+    }
+
+    // Right after an action: Undo gives back the bytes before it (step by
+    // step for an action of several), and Redo the bytes after it.
+    void CheckUndoRedo(const State& before, const State& after, Kind kind) {
+        const size_t depth = depths.size();
+        const int32_t most = top().undos;
+        for (int32_t k = 0; k < most && depths.size() == depth && !failed; ++k)
+            UndoChecked("the check's Undo " + std::to_string(k + 1));
+        if (failed) return;
+        if (Now() != before) return Fail("Undos did not give back the bytes before the action:" + Differences(before, Now()));
+        if (kind == Kind::Steps || NoRedoAfter(after)) return;
+        RedoChecked("the check's Redo");
+        if (!failed && Now() != after) Fail("Redo did not give back the bytes after the action:" + Differences(after, Now()));
+    }
+    const Depth& top() const { return depths.back(); }
+
+    // Every depth of the journal: Undo after Undo gives back the bytes
+    // before each action in turn, back to the oldest step the journal holds
+    // (below it Undo changes nothing); then Redo after Redo gives back the
+    // bytes after each in turn, as far as the journal keeps steps for redo
+    // (none past one that keeps no redo).
+    void CheckEveryDepth() {
+        Note("Undo at every depth: " + std::to_string(depths.size() - 1) + " actions back");
+        while (depths.size() > 1 && !failed) {
+            const State high = Now();
+            UndoChecked("Undo at depth " + std::to_string(depths.size() - 1));
+            if (failed || Now() == high) break;
+        }
+        if (!failed && !unknownBelow) UndoChecked("Undo below the oldest step");
+        Note("Redo at every depth: " + std::to_string(undoneSteps.size()) + " steps kept");
+        while (!undoneSteps.empty() && !failed) {
+            const State low = Now();
+            RedoChecked("Redo at depth " + std::to_string(depths.size() - 1));
+            if (Now() == low) break;
+        }
     }
 
     // Runs `action` (named `name`) and checks it as `kind` says.
     void Act(const std::string& name, Kind kind, const std::function<void()>& action) {
         Note(name);
         const State before = Now();
+        if (before != top().state) return Fail("the walk lost track of the journal before \"" + name + "\":" + Differences(top().state, before));
         HeadlessClearAlertAnswers();
         action();
         HeadlessClearPerPump();
@@ -289,34 +437,40 @@ struct Walk : undowalk::WalkLog {
         const State after = Now();
         Note("  slot " + std::to_string(gSoundCurrentSlot) + ", " + std::to_string(gSoundTotalSamples) + " samples, block " +
              std::to_string(gSoundBlockStart) + " to " + std::to_string(gSoundBlockEnd) + ", mark " + std::to_string(gSoundMark));
-        if (after != before) redoTo.reset();
+        if (after != before || !RedoStepHeld()) undoneSteps.clear();
         if (kind == Kind::Unrecorded) {
             if (after != before) Fail("the action changed the bytes:" + Differences(before, after));
             return;
         }
+        // A sound made where there were none brings a block with it: the
+        // journal keeps the sound's step, not the making of the block, so Undo
+        // ends at the block without sounds.
+        if (before.block.empty() && !after.block.empty()) return Restart(after, JournalHoldsSteps());
         if (kind == Kind::Reset) {
             // A command cancelled at its question keeps the journal.
-            if (after != before && Chance(50)) {
-                Run(COMMONCMD_UNDO);
-                HeadlessClearAlerts();
-                Verify("Undo after the journal was emptied");
-                if (Now() != after) Fail("Undo after the journal was emptied changed the bytes:" + Differences(after, Now()));
-            }
+            if (after != before && JournalHoldsSteps()) return Fail("the action left steps in the journal it should have emptied");
+            if (!JournalHoldsSteps()) Restart(after, false);
+            if (after != before && Chance(50)) UndoChecked("Undo after the journal was emptied");
             return;
         }
-        if (after == before) return;
+        if (after == before) {
+            if (!JournalHoldsSteps()) Restart(after, false);
+            return;
+        }
         if (!UndoHistoryHeld()) {
             // The step was too large for the journal: nothing of it is kept.
-            if (largeJournal && !askedToGoOnWithoutUndo)
+            // (An edit stored into the last sound's free slot takes the block
+            // with it, and the journal, whose steps were of its bytes.)
+            if (largeJournal && !askedToGoOnWithoutUndo && (after.block.empty() == before.block.empty()))
                 return Fail("the action changed the bytes and left no step:" + Differences(before, after));
-            Run(COMMONCMD_UNDO);
-            HeadlessClearAlerts();
-            if (Now() != after) Fail("Undo after a lost step changed the bytes:" + Differences(after, Now()));
+            Restart(after, false);
+            UndoChecked("Undo after a lost step");
             return;
         }
         // Gone on without undo: the journal was emptied at the question, and
         // Undo gives back only the steps recorded after it.
-        if (askedToGoOnWithoutUndo) return;
+        if (askedToGoOnWithoutUndo) return Restart(after, JournalHoldsSteps());
+        depths.push_back(Depth{after, kind == Kind::Steps ? kMostSteps : 1});
         if (Chance(50)) CheckUndoRedo(before, after, kind);
     }
 
@@ -642,7 +796,22 @@ struct Walk : undowalk::WalkLog {
         });
     }
 
-    void UndoOrRedo() { undowalk::UndoOrRedoChecked(*this, COMMONCMD_UNDO, redoTo, undone, Now, Differences); }
+    // Undo or Redo at random; an Undo that changed the bytes may be taken
+    // back at once by Redo.
+    void UndoOrRedo() {
+        if (Chance(60)) {
+            Note("Undo");
+            const State before = Now();
+            UndoChecked("Undo");
+            if (failed || Now() == before || !Chance(50) || NoRedoAfter(before)) return;
+            Note("Redo after Undo");
+            RedoChecked("Redo after Undo");
+            if (!failed && Now() != before) Fail("Redo did not give back the bytes before the Undo:" + Differences(before, Now()));
+            return;
+        }
+        Note("Redo");
+        RedoChecked("Redo");
+    }
 
     void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
@@ -656,6 +825,7 @@ struct Walk : undowalk::WalkLog {
         else if (r < 72) SlotCommand();
         else if (r < 77) SoundCommand();
         else if (r < 79) SaveAndOpen();
+        else if (r < 82) CheckEveryDepth();
         else UndoOrRedo();
     }
 };
@@ -707,10 +877,12 @@ struct SoundUndoWalk : ::testing::Test {
         w.UseJournal();
         HeadlessClearAlerts();
         w.Verify("the sounds at the start");
+        w.Restart(Now(), false);
         for (int32_t i = 0; i < actions && !w.failed; ++i) {
             w.Step();
             HeadlessClearAlerts();
         }
+        if (!w.failed) w.CheckEveryDepth();
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };

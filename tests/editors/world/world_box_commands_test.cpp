@@ -47,6 +47,7 @@
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/shell_state.h"
 #include "tests/support/world_builder.h"
+#include "tests/support/bridge_stand_ins.h"
 
 using namespace worldtest;
 
@@ -474,7 +475,8 @@ void AnimatedColourPass(const char*) {
 // second edit's < Shape takes the shape's section back whole. Four undos
 // give the world and the shapes back byte for byte.
 TEST_F(BoxCommands, AnimatedColoursGoToAndFromTheShapeAndTheCurrentColours) {
-    RegisterBridgeDialog({"CEditWAnimColDlg", nullptr, nullptr, AnimatedColourPass});
+    BridgeStandIns standIns;
+    standIns.Register({"CEditWAnimColDlg", nullptr, nullptr, AnimatedColourPass});
     const Bytes anim = Attr(ATTR_ANIMATED_COLOURS, Cat({I16s({3, 2}), Bytes{10, 11, 12, 20, 21, 22}}));
     Build({Obj{1, {1000, 0, 1000}, {4000, 2000, 1000}, 0, {Attr(ATTR_CURRENT_COLOURS, Bytes{7, 8, 9}), anim}}});
     ASSERT_EQ(CheckedShapeSection(ShapeRecordOf(0), SHAPE_SECTION_ANIMCOLOURS), nullptr);

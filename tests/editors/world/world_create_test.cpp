@@ -20,6 +20,7 @@
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
+#include "engine/core/arena.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/exit_and_defaults.h"
@@ -517,7 +518,13 @@ TEST_F(CreateWorld, RefusesWithoutFreeNumbersOrMemory) {
 
 TEST_F(CreateWorld, RefusesWhenTheWorldCannotGrow) {
     // No spare room: the copy must grow the block, and the arena is full.
-    LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {}, {500, 500, 500}, 0}}});
+    // Objects 10 to 49 make the block big enough that it grows by more than
+    // a gap the fillers cannot take (one grain between two blocks' guard
+    // zones, which earlier tests of the process may have left behind it).
+    std::vector<Obj> children{Obj{1, {}, {500, 500, 500}, 0}};
+    for (int n = 10; n < 50; ++n) children.push_back(Obj{n, {}, {500, 500, 500}, 0});
+    LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, children});
+    ASSERT_GT(gWorldBlockCapacity / 2, int32_t(2 * kArenaGrain));
     AttachRecordList({NameGroup(1, "Box")}, 0);
     const Bytes before = WorldBytes();
     const uint8_t* top = gUndoJournalTop;

@@ -15,6 +15,7 @@
 #include "editors/world/world_distance_editor.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -28,6 +29,7 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/distance_editor_dialog.h"
+#include "shell/core/object_name_dialog.h"
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/world_dialogs.h"
@@ -224,6 +226,32 @@ TEST_F(DistanceEditor, DraggingTheHeadToTheEndMakesTheSecondLevelTheHead) {
     EXPECT_EQ(RecordOf(kB), (std::vector<int32_t>{5000, 6250, kC}));
     EXPECT_EQ(RecordOf(kC), (std::vector<int32_t>{0, 0, kA}));
     EXPECT_EQ(RecordOf(kA), (std::vector<int32_t>{1000, 1250, 0}));
+}
+
+// Delete of the one level of an object outside every chain (no distance
+// record, already a head) changes nothing of the world, and the window ends
+// with the list: no undo step is left for it, and the world editor's Undo
+// after it takes back the change made before (a rename of D).
+TEST_F(DistanceEditor, ADeleteThatChangesNothingLeavesNothingToUndo) {
+    SetCurrentObject(kD);
+    HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, "Dee"), DialogPress(IDOK)});
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(WORLDCMD_RENAME);
+    ASSERT_NE(FindObjectNameRecord(kD), nullptr);
+    const auto chain = ChainState();
+    List shown;
+    ScriptedUser user;
+    user.Then(W, [&] { shown = Listed(); }).On(W, DialogSelect(IDC_DIST_LIST, 0)).Wait(2).On(W, DialogPress(IDC_DIST_DELETE)).Start();
+    Run();
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(shown, (List{{kD, 0 | kMark}}));
+    EXPECT_EQ(Window() == nullptr || !Window()->Visible(), true);
+    EXPECT_EQ(ChainState(), chain);
+    EXPECT_TRUE(RecordOf(kD).empty());
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_STREQ(gEditorPromptText, "Rename undone");
+    EXPECT_EQ(FindObjectNameRecord(kD), nullptr);
 }
 
 // The renderer's choice along the chain A (to 1000) - B (to 5000) - C, by

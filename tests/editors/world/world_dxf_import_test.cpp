@@ -44,9 +44,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct WorldDxfImport : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         HeadlessClearAlerts();
@@ -325,6 +325,34 @@ TEST_F(WorldDxfImport, InsertsLandWhereTheDrawingPutsThemAndTurnCounterClockwise
 
 // Finds the current-colours record of object n, or null.
 uint8_t* ColourRecord(int n) { return GetObjectAttr(uint32_t(n), ATTR_CURRENT_COLOURS); }
+
+// With Lighting on, facets are shaded and lines keep their colour. Worked
+// from the default palette: pure red is nearest to colour 168 (0xb53e12:
+// 3*74^2 + 6*62^2 + 18^2 = 39816, the least), on the ramp 160..175; white to
+// 16, the first of the grey ramp 16..47. A colour's ramp value is its
+// distance from its ramp's dark end; a facet's shade is the ramp's middle
+// (its first colour plus half the first's value: 160 + 15/2 = 167, 16 + 31/2
+// = 31) less its light (256 head on, 0 side on) / 256 times the middle's
+// value (8 for 167, 16 for 31). The two lines span the box 0..4 x 0..4 x
+// 0..2, over whose middle the light stands at its top, 0.5 x 0.5 x 1 of the
+// drawing: a triangle turning at (0.5, 0.5, 0) faces it head on (167 - 8 =
+// 159 and 31 - 16 = 15 would lie on the ramps before: a facet stays on its
+// own ramp, at its first colour); one in the plane y = 0.5 holds it (167).
+TEST_F(WorldDxfImport, LinesKeepTheirColourAndFacetsShadeOnTheirRamp) {
+    StoreU16(gDxfOptionsBlock, DXFOPTS_IMPORT_FLAGS, DXFBLOCKF_SHADE);
+    constexpr int kRed = 1, kWhite = 7;
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    w.Line({0, 0, 0}, {4, 4, 2}, "0", kRed).Line({0, 4, 0}, {4, 0, 2}, "0", kWhite);
+    w.Face({1.5, 0.5, 0}, {0.5, 0.5, 0}, {0.5, 1.5, 0}, {0.5, 1.5, 0}, "0", kRed);
+    w.Face({2, 0.5, 0}, {3, 0.5, 0}, {3, 0.5, 2}, {3, 0.5, 2}, "0", kRed);
+    w.Face({0.5, 0, 0}, {0.5, 0.5, 0}, {1.5, 0.5, 0}, {1.5, 0.5, 0}, "0", kWhite);
+    ASSERT_EQ(ImportDxfDrawing(Write(w.EndSection().End()).c_str(), false), 0);
+    const uint8_t* rec = ColourRecord(TopLevel().back());
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(LoadU16(rec, ATTRHEAD_LENGTH), 4 + 5);
+    EXPECT_EQ(Bytes(rec + 4, rec + 9), (Bytes{168, 16, 160, 167, 16}));
+}
 
 // One face imports as an object of one facet whose colour record has the
 // type's least length; the world passes the open's check, saves and reopens

@@ -37,6 +37,8 @@ struct WorldFileCommands : ::testing::Test {
         ASSERT_EQ(EnterWorldEditor(), 0);
         HeadlessClearAlerts();
         HeadlessClearShellCalls();
+        HeadlessClearFileDialogs();
+        HeadlessClearFileChoices();
     }
     void TearDown() override {
         ExitWorldEditor();

@@ -429,7 +429,7 @@ TEST_F(HierarchyCommands, AdoptNewChildByAPickInTheView) {
         Run(int16_t(current), WORLDCMD_ADOPT_NEW_CHILD);
         for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
         ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << current;
-        EXPECT_EQ(HeadlessDialogs().Runs().back().result, int32_t(kPickChosen)) << current;
+        EXPECT_EQ(HeadlessDialogs().Runs().back().result, int32_t(kPickInView)) << current;
         EXPECT_EQ(gCurrentObject, current);
         if (current == 2) {
             EXPECT_EQ(Parent(4), 2);

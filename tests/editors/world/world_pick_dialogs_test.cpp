@@ -80,7 +80,7 @@ TEST_F(PickDialogs, AdoptChildOffersSelectWhichPicksInTheView) {
     HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDC_PICKOBJ_SELECT)});
     const T_PICKENTRY* chosen =
         RunPickListDialogue(kAdoptChildCaption, list.data(), PICKFLAG_PRESELECT, "EDIT_PICKLIST", 10, nullptr, nullptr, &run);
-    EXPECT_EQ(run.answer, kPickChosen);
+    EXPECT_EQ(run.answer, kPickInView);
     EXPECT_TRUE(Chosen(chosen).empty());
     EXPECT_EQ(gEditorDialogWnd, uintptr_t(0x5151));
     EXPECT_TRUE(Shown(LastRun(), IDC_PICKOBJ_SELECT)->visible);

@@ -44,6 +44,7 @@
 #include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
+#include "tests/support/bridge_stand_ins.h"
 
 using namespace worldtest;
 
@@ -129,6 +130,38 @@ TEST_F(UndoJournal, RedoAfterANewStepChangesNothing) {
     EXPECT_EQ(World(), after);
     EXPECT_EQ(Fault(), "");
     EXPECT_EQ(Prompt(), Msg(MSG_NOTHING_TO_REDO));
+}
+
+// Edit > Undo and Edit > Redo each say what they did, naming the step: a
+// move of object 1 and a rename of 2, both undone, both redone in turn (a
+// third Redo finds nothing), and the redone rename undone again.
+TEST_F(UndoJournal, UndoAndRedoNameTheStepTheyTookBackOrGaveAgain) {
+    const Block w0 = World();
+    Select(1);
+    Run(kNudgeForward);
+    const Block w1 = World();
+    Rename(2, "Lantern");
+    const Block w2 = World();
+    ASSERT_NE(w1, w0);
+    ASSERT_NE(w2, w1);
+    struct Press {
+        uint32_t code;
+        const char* prompt;
+        const Block* world;
+    } presses[] = {
+        {COMMONCMD_UNDO, "Rename undone", &w1}, {COMMONCMD_UNDO, "Move undone", &w0},
+        {WORLDCMD_REDO, "Move redone", &w1},    {WORLDCMD_REDO, "Rename redone", &w2},
+        {WORLDCMD_REDO, "Nothing to redo", &w2}, {COMMONCMD_UNDO, "Rename undone", &w1},
+    };
+    int n = 0;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(n++);
+        Run(p.code);
+        EXPECT_EQ(Prompt(), p.prompt);
+        EXPECT_TRUE(World() == *p.world);
+    }
+    EXPECT_EQ(Fault(), "");
+    EXPECT_TRUE(HeadlessAlerts().empty());
 }
 
 // A command that was cancelled or changed nothing leaves no step: after a
@@ -252,9 +285,11 @@ TEST_F(UndoJournal, WithoutItsDialogEditLayersSaysSoAndEndsAtOnce) {
     Run(WORLDCMD_EDIT_LAYERS);  // makes the layer record
     const Block layered = World();
     HeadlessClearAlerts();
-    RegisterBridgeDialog({"CEditLayersDlg", &kLayersTemplate, nullptr, nullptr});
-    Run(WORLDCMD_EDIT_LAYERS);
-    RegisterLayersDialog();
+    {
+        BridgeStandIns standIns;
+        standIns.Register({"CEditLayersDlg", &kLayersTemplate, nullptr, nullptr});
+        Run(WORLDCMD_EDIT_LAYERS);
+    }
     EXPECT_EQ(World(), layered);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));

@@ -5,7 +5,8 @@
 // attribute and object clipboards, clip art saved and loaded, texture
 // mapping (Apply Texture, Texture Coordinates, the texture tool), lighting
 // (Object Lighting, ambient light, fog, horizon, Remap Colors), viewpoints,
-// the Position and Size and Rotate tools, Undo, Redo, and save and reopen.
+// the Position and Size and Rotate tools, the Distance Editor (Insert,
+// Delete, rows dragged, Scale), Undo, Redo, and save and reopen.
 // After every action the world must pass the world verifier and hold no
 // record shorter than its type's least length; after about half of the
 // actions that changed the world, Undo must give back the bytes before it (a
@@ -13,6 +14,11 @@
 // one object is one step) and Redo the bytes after it (Clone, Duplicate and
 // Delete keep no redo, as the editor gives them); a world saved and
 // reopened, saved and reopened again, must come back with the same bytes.
+// At every depth of the journal, from time to time and at the end of a walk:
+// Undo pressed down to the oldest step the journal keeps (the program's
+// 4000 bytes drop the oldest steps) gives back each state before in turn,
+// and Redo as often each state after, up to a step that keeps no redo; a
+// step that changed nothing is passed over, as the journal passes it over.
 //
 // Twenty seeds of 1,000 actions run in the suite, split over UndoWalkA to
 // UndoWalkE so that they run side by side. Longer walks run through
@@ -71,6 +77,7 @@
 #include "shell/core/autosound_dialogs.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/dialogue_bridge.h"
+#include "shell/core/distance_editor_dialog.h"
 #include "shell/core/environment_dialogs.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/light_object_dialog.h"
@@ -92,6 +99,7 @@
 #include "tests/editors/world/scripted_user.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/test_support.h"
+#include "tests/support/undo_depth.h"
 #include "tests/support/world_builder.h"
 
 using namespace rendertest;
@@ -228,8 +236,14 @@ struct Walk {
     int32_t runKind = -1;
     int16_t runObject = -1;
     Block runBefore;
+    // The states of the steps the journal keeps (the program's journal of
+    // 4000 bytes drops its oldest steps), and the depth of the step a run of
+    // nudges makes (none: SIZE_MAX).
+    undodepth::History history;
+    size_t runMark = SIZE_MAX;
+    bool nothingFound = false;  // the last Undo or Redo found nothing to do
 
-    explicit Walk(uint32_t seed) : rng(seed) {}
+    explicit Walk(uint32_t seed) : rng(seed) { history.journalMayDrop = true; }
 
     int32_t Pick(int32_t n) { return int32_t(std::uniform_int_distribution<int32_t>(0, n - 1)(rng)); }
     bool Chance(int32_t percent) { return Pick(100) < percent; }
@@ -274,6 +288,76 @@ struct Walk {
         for (const HeadlessAlert& a : HeadlessAlerts())
             if (a.text == Msg(MSG_UNDO_WILL_BE_LOST)) return true;
         return false;
+    }
+
+    static uint64_t Print() { return undodepth::Fold(World()); }
+
+    // ---- the journal's depth ----
+    void PressUndo() {
+        HeadlessClearAlerts();
+        Run(COMMONCMD_UNDO);
+        nothingFound = Prompt() == Msg(MSG_NOTHING_UNDONE);
+        Note("  Undo: " + Prompt());
+        for (const HeadlessAlert& a : HeadlessAlerts()) Note("  alert: " + a.text);
+        HeadlessClearAlerts();
+        Verify("Undo");
+    }
+    void PressRedo() {
+        HeadlessClearAlerts();
+        Run(WORLDCMD_REDO);
+        nothingFound = Prompt() == Msg(MSG_NOTHING_TO_REDO);
+        Note("  Redo: " + Prompt());
+        for (const HeadlessAlert& a : HeadlessAlerts()) Note("  alert: " + a.text);
+        HeadlessClearAlerts();
+        Verify("Redo");
+    }
+    undodepth::Presses Presses() {
+        return {[this] { PressUndo(); }, [this] { PressRedo(); }, [] { return Print(); },
+                [this](const std::string& what) { Fail(what); }, [this] { return nothingFound; }};
+    }
+    // What an action left, told to the history: a step (a run's latest state
+    // replaces the run's step; an action may take two Undos, as the editor
+    // records some as two steps), the journal emptied, or a change without
+    // a step, below which the journal's steps are not known.
+    void Track(const std::string& name, Kind kind, uint64_t before, uint64_t after, bool continuing = false,
+               int32_t presses = 2) {
+        if (!UndoHistoryHeld()) return history.Restart(after, name, true);
+        if (before != history.marks.back().print) history.Restart(before, "a change the walk made between actions", false);
+        if (kind == Kind::Unrecorded) {
+            if (after != before) history.Restart(after, name, false);
+            return;
+        }
+        if (continuing && runMark != SIZE_MAX && runMark == history.Depth()) {
+            history.marks.back().print = after;
+            if (after == history.marks[runMark - 1].print) {
+                history.marks.pop_back();
+                runMark = SIZE_MAX;
+            }
+            return;
+        }
+        const size_t depth = history.Depth();
+        history.Stepped(after, name, presses, kind == Kind::NoRedo);
+        runMark = history.Depth() > depth ? history.Depth() : SIZE_MAX;
+    }
+    // After the check of an action's Undo and Redo: the state after it, or
+    // the state before it when Redo had nothing to give.
+    void SyncAfterCheck() {
+        const uint64_t now = Print();
+        if (now == history.marks.back().print) return;
+        if (history.Depth() > 0 && now == history.marks[history.Depth() - 1].print) {
+            history.undone.push_back(history.marks.back());
+            history.undone.back().mayBeGone = true;
+            history.marks.pop_back();
+            return;
+        }
+        Fail("the check of Undo and Redo left a state the walk does not know");
+    }
+    // Undo down `depth` steps (all: SIZE_MAX), each checked, and Redo back.
+    void DeepCheck(size_t depth) {
+        runKind = -1;
+        Note("Undo " + (depth == SIZE_MAX ? std::string("every step") : std::to_string(depth) + " steps") + " of " +
+             std::to_string(history.Depth()) + ", then Redo as often");
+        history.CheckDepth(Presses(), depth);
     }
 
     void Note(const std::string& what) {
@@ -360,7 +444,9 @@ struct Walk {
 
     // Runs an action that may change the world, then verifies it and, about
     // half the time when it changed the world, checks its Undo and Redo.
-    void Checked(const std::string& name, Kind kind, const std::function<void()>& act) {
+    // An action of several steps (`presses` Undos take it back) is left to
+    // the depth checks.
+    void Checked(const std::string& name, Kind kind, const std::function<void()>& act, int32_t presses = 2) {
         runKind = -1;
         Note(name);
         const Block before = World();
@@ -369,8 +455,12 @@ struct Walk {
         const Block after = World();
         for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
         Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
-        if (after != before && kind != Kind::Unrecorded && !UndoGivenUp() && !failed && Chance(50))
+        if (failed) return;
+        Track(name, kind, undodepth::Fold(before), undodepth::Fold(after), false, presses);
+        if (after != before && kind != Kind::Unrecorded && presses <= 2 && !UndoGivenUp() && Chance(50)) {
             CheckUndoRedo(before, after, kind);
+            if (!failed) SyncAfterCheck();
+        }
     }
 
     void WorldAction() {
@@ -387,9 +477,11 @@ struct Walk {
             Note("  (the question answered Cancel)");
         }
         Block before = World();
+        const uint64_t printBefore = undodepth::Fold(before);
         const bool nudge = a.code >= WORLDCMD_NUDGE_FIRST && a.code <= WORLDCMD_NUDGE_LAST;
         const int32_t kind = nudge ? (a.code - WORLDCMD_NUDGE_FIRST < kMoveCommands ? 0 : 1) : -1;
-        if (nudge && kind == runKind && n == runObject) before = runBefore;
+        const bool continuing = nudge && kind == runKind && n == runObject;
+        if (continuing) before = runBefore;
         else runBefore = before;
         runKind = kind;
         runObject = n;
@@ -398,9 +490,12 @@ struct Walk {
         const Block after = World();
         for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
         Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
+        if (failed) return;
+        Track(a.name, a.kind, printBefore, undodepth::Fold(after), continuing);
         if (after != before && a.kind != Kind::Unrecorded && !UndoGivenUp() && Chance(50)) {
             CheckUndoRedo(before, after, a.kind);
             runKind = -1;
+            if (!failed) SyncAfterCheck();
         }
     }
 
@@ -473,25 +568,17 @@ struct Walk {
         });
     }
 
+    // Undo or Redo as the user gives them, each checked against the states
+    // the journal keeps; an Undo taken back at once by Redo at times.
     void UndoOrRedo() {
         runKind = -1;
         const bool undo = Chance(60);
         Note(undo ? "Undo" : "Redo");
-        const Block before = World();
-        Run(undo ? COMMONCMD_UNDO : WORLDCMD_REDO);
-        Verify(undo ? "Undo" : "Redo");
-        // An undo taken back at once: Redo gives the bytes before the Undo,
-        // unless the step keeps no redo.
-        if (undo && World() != before && Chance(50)) {
-            const Block undone = World();
-            Run(WORLDCMD_REDO);
-            Verify("Redo after Undo");
-            if (World() != before && !(World() == undone && Prompt() == Msg(MSG_NOTHING_TO_REDO)))
-                Fail("Redo did not give back the bytes before the Undo (prompt \"" + Prompt() + "\")");
-        }
-        // A Redo with nothing to redo changes nothing.
-        if (!undo && Prompt() == Msg(MSG_NOTHING_TO_REDO) && World() != before)
-            Fail("a Redo with nothing to redo changed the world");
+        const uint64_t before = Print();
+        const undodepth::Presses p = Presses();
+        if (undo) history.Undo(p, "Undo");
+        else history.Redo(p, "Redo");
+        if (!failed && undo && Print() != before && Chance(50)) history.Redo(p, "Redo after Undo");
     }
 
     // Save and reopen twice: the world reopened from the second save holds
@@ -501,6 +588,7 @@ struct Walk {
     void SaveAndReopen() {
         runKind = -1;
         Note("Save, reopen, save and reopen");
+        const uint64_t before = Print();
         Block reopened[2];
         for (Block& w : reopened) {
             const std::string path = dir.file("W" + std::to_string(++saves) + ".ZQL");
@@ -523,6 +611,7 @@ struct Walk {
                  " bytes, the first difference at " + std::to_string(at) + ")");
         }
         SetView({0, 0, 0});
+        Track("Save and reopen", Kind::Unrecorded, before, Print());
     }
 
     // A session of the shape editor on an object: a cancelled or a named
@@ -558,6 +647,60 @@ struct Walk {
         EnterWorldEditor();
         SetView({0, 0, 0});
         Verify("back from the shape editor");
+        // The shape editor started the journal afresh; what it recorded is
+        // its own to undo.
+        history.Restart(Print(), "a session of the shape editor", true);
+    }
+
+    // ---- the distance editor ----
+    // Distance Editor... on an object: one of Insert after a row (the first
+    // sibling the list offers), Delete of a row, a row dragged onto
+    // another, Scale by a percentage typed; then OK (the window ends by
+    // itself when its last level goes). Each is a step of its own (an Insert
+    // that makes the list's first distance record two), and so are the
+    // distances the window writes as it ends.
+    void DistanceEditor() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        constexpr int32_t W = IDD_DISTANCE_EDITOR;
+        // One change a session: two that undo each other would leave the
+        // walk's state as it was with two steps to undo.
+        const int32_t ops = 1;
+        std::string name = "Distance Editor on " + std::to_string(n) + ":";
+        ScriptedUser user;
+        for (int32_t k = 0; k < ops; ++k) {
+            const int32_t row = Pick(4), to = Pick(4);
+            switch (Pick(4)) {
+                case 0:
+                    name += " Insert after row " + std::to_string(row);
+                    user.On(W, DialogSelect(IDC_DIST_LIST, row)).Wait(2)
+                        .Then(W, [] { HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 0), DialogPress(IDOK)}); })
+                        .On(W, DialogPress(IDC_DIST_INSERT)).Wait(2);
+                    break;
+                case 1:
+                    name += " Delete row " + std::to_string(row);
+                    user.On(W, DialogSelect(IDC_DIST_LIST, row)).Wait(2).On(W, DialogPress(IDC_DIST_DELETE)).Wait(2);
+                    break;
+                case 2:
+                    name += " row " + std::to_string(row) + " dragged to " + std::to_string(to);
+                    user.On(W, DialogDrag(IDC_DIST_LIST, row, to, false)).Wait(5).On(W, DialogDragRelease(IDC_DIST_LIST, to)).Wait(3);
+                    break;
+                default: {
+                    const std::string percent = std::to_string(10 + Pick(300));
+                    name += " Scale " + percent + "%";
+                    user.On(W, DialogSetText(IDC_DIST_PERCENT, percent)).On(W, DialogPress(IDC_DIST_SCALE)).Wait(2);
+                }
+            }
+        }
+        name += " OK";
+        user.On(W, DialogPress(IDOK));
+        Checked(name, Kind::Recorded, [&] {
+            user.Start(kWindowPumps);
+            bool stuck = false;
+            PostCloser(W, IDOK, &stuck);
+            Run(WORLDCMD_DISTANCE_EDITOR);
+            if (stuck) Fail("the Distance Editor window did not take its script");
+        }, 2 * ops + 1);  // an Insert may make two steps; the distances written at the end are one
     }
 
     // ---- the attribute dialogs ----
@@ -961,6 +1104,8 @@ struct Walk {
     }
 
     void Step() {
+        if (Chance(2)) return DeepCheck(SIZE_MAX);
+        if (Chance(5)) return DeepCheck(size_t(1 + Pick(int32_t(std::max<size_t>(history.Depth(), 1)))));
         const int32_t r = Pick(100);
         if (r < 22) WorldAction();
         else if (r < 25) Duplicate();
@@ -978,12 +1123,15 @@ struct Walk {
         else if (r < 83) Lighting();
         else if (r < 88) Viewpoints();
         else if (r < 93) PlaceTools();
-        else if (r < 97) ClipArt();
+        else if (r < 96) ClipArt();
+        else if (r < 98) DistanceEditor();
         else {
             const int16_t n = SomeObject();
             Note("Select " + std::to_string(n));
             if (n != runObject) runKind = -1;
+            const uint64_t before = Print();
             SetCurrentObject(n);
+            Track("Select", Kind::Unrecorded, before, Print());
         }
     }
 };
@@ -1042,10 +1190,12 @@ struct UndoWalk : ::testing::Test {
         WatchTestProcessorTime(unsigned(actions) * kSecondsPerAction + kWalkSecondsFloor);
         ::Walk w(seed);
         w.Verify("the world at the start");
+        w.history.Restart(w.Print(), "the start", true);
         for (int32_t i = 0; i < actions && !w.failed; ++i) {
             w.Step();
             HeadlessClearAlerts();
         }
+        if (!w.failed) w.DeepCheck(SIZE_MAX);
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };

@@ -199,7 +199,7 @@ TEST(ApiVectors, CellsStandWhereLibrariesLookForThem) {
     for (int c = 0; c < kApiVectorCells; ++c) {
         bool service = c <= 55 || (c >= 58 && c <= 77) || c == 177 || (c >= 323 && c <= 361) ||
                        (c >= 383 && c <= 385) || (c >= 389 && c <= 407) || c == 410 || c == 411 ||
-                       c == 419 || c == 420 || c == 422 || c == 423 || c == 503;
+                       c == 419 || c == 420 || c == 422 || c == 423 || (c >= 498 && c <= 503);
         if (service) {
             EXPECT_NE(gApiVectors[c], nullptr) << c;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/shell_services.h"
@@ -22,7 +23,10 @@ TEST(EngineMemory, SizesRoundDownPlus256AndLimits) {
     }
 }
 
+// The arena serves the whole process: what an earlier test left in it stays,
+// and each test gives back what it took.
 TEST(EngineMemory, ReallocKeepsContentAndRefsResolve) {
+    const size_t inUse = ArenaBytesInUse();
     auto* a = static_cast<uint8_t*>(AllocMemory(300));
     std::memset(a, 0xAB, 300);
     auto* b = static_cast<uint8_t*>(AllocMemory(100));  // blocks the top so a must move or grow
@@ -39,39 +43,55 @@ TEST(EngineMemory, ReallocKeepsContentAndRefsResolve) {
     FreeMemory(a2);
     FreeMemory(b);
     FreeMemory(nullptr);
-    EXPECT_EQ(ArenaBytesInUse(), 0u);
+    EXPECT_EQ(ArenaBytesInUse(), inUse);
 }
 
 // Fresh pages are handed out as the kernel maps them (zero) without being
 // filled; bytes that were used before are zeroed again, also after the top
 // shrank below them: a new block over them, and a block grown over them in place.
+// Blocks an earlier test of the process left may keep holes below the first
+// block: blocks that land in them are set aside until one lands on it (the
+// first block is as large as the largest asked for later, so that each fits).
 TEST(EngineMemory, ReusedBytesComeBackZero) {
     auto allZero = [](const uint8_t* p, size_t n) {
         for (size_t i = 0; i < n; ++i)
             if (p[i]) return false;
         return true;
     };
-    auto* first = static_cast<uint8_t*>(AllocMemory(100000));
+    constexpr int32_t kLargest = 200000;
+    constexpr int kMostSetAside = 16384;
+    std::vector<void*> setAside;
+    auto onFirst = [&](uint8_t* first, int32_t size) -> uint8_t* {
+        for (int k = 0; k < kMostSetAside; ++k) {
+            auto* p = static_cast<uint8_t*>(AllocMemory(size));
+            if (!p || p == first) return p;
+            setAside.push_back(p);
+        }
+        return nullptr;
+    };
+    const size_t inUse = ArenaBytesInUse();
+    auto* first = static_cast<uint8_t*>(AllocMemory(kLargest));
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(allZero(first, 100000));
+    EXPECT_TRUE(allZero(first, kLargest));
     std::memset(first, 0x5A, 100000);
     FreeMemory(first);  // the top shrinks back below the dirty bytes
 
-    auto* again = static_cast<uint8_t*>(AllocMemory(150000));  // over the dirty bytes and fresh ones
+    uint8_t* again = onFirst(first, 150000);  // over the dirty bytes and clean ones
     ASSERT_EQ(again, first);
     EXPECT_TRUE(allZero(again, 150000));
     std::memset(again, 0x5A, 150000);
     FreeMemory(again);
 
-    auto* small = static_cast<uint8_t*>(AllocMemory(1000));
+    uint8_t* small = onFirst(first, 1000);
     ASSERT_EQ(small, first);
     std::memset(small, 0x33, 1000);
-    auto* grown = static_cast<uint8_t*>(ReallocMemory(small, 200000));  // in place, at the top
+    auto* grown = static_cast<uint8_t*>(ReallocMemory(small, kLargest));  // in place, over the dirty bytes
     ASSERT_EQ(grown, small);
     for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(grown[i], 0x33) << i;
-    EXPECT_TRUE(allZero(grown + 1000, 200000 - 1000));
+    EXPECT_TRUE(allZero(grown + 1000, kLargest - 1000));
     FreeMemory(grown);
-    EXPECT_EQ(ArenaBytesInUse(), 0u);
+    for (void* p : setAside) FreeMemory(p);
+    EXPECT_EQ(ArenaBytesInUse(), inUse);
 }
 
 #ifdef FW_ARENA_GUARDS
@@ -85,6 +105,7 @@ TEST(EngineMemory, GuardZonesFenceEveryBlock) {
         int32_t size;     // AllocMemory
         int32_t resized;  // then ReallocMemory (0: none)
     } cases[] = {{0, 0}, {1, 0}, {255, 0}, {256, 0}, {1000, 0}, {300, 5000}, {5000, 300}, {300, 400}, {400, 300}};
+    const size_t inUse = ArenaBytesInUse();
     for (auto c : cases) {
         auto* a = static_cast<uint8_t*>(AllocMemory(c.size));
         auto* next = static_cast<uint8_t*>(AllocMemory(16));  // the block behind a
@@ -109,7 +130,7 @@ TEST(EngineMemory, GuardZonesFenceEveryBlock) {
         FreeMemory(a);
         EXPECT_TRUE(poisoned(a)) << c.size << " " << c.resized;
     }
-    EXPECT_EQ(ArenaBytesInUse(), 0u);
+    EXPECT_EQ(ArenaBytesInUse(), inUse);
 }
 
 TEST(EngineMemoryDeathTest, AWriteOneBytePastTheAskedSizeIsReported) {

@@ -17,6 +17,7 @@
 #include "engine/core/world_clock.h"
 #include "engine/core/views.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/component_loaders.h"
 #include "host/headless/headless_host.h"
@@ -74,6 +75,7 @@ Bytes Config(std::initializer_list<Bytes> entries) {
 
 // Puts a chunk into an engine block and makes it the layout or preferences block.
 void UseBlock(const Bytes& chunk, uint8_t** block, int32_t* cap, int32_t* used) {
+    FreeMemory(*block);
     *block = static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(chunk.size())));
     ASSERT_NE(*block, nullptr);
     std::memcpy(*block, chunk.data(), chunk.size());
@@ -108,14 +110,26 @@ Bytes World(uint8_t marker, size_t body = 74) {
     return c;
 }
 
+// The loaders on blocks the tests hand the engine's globals, as a started
+// engine would hold them; no engine runs meanwhile. The blocks go at the end.
 struct ConfigTest : ::testing::Test {
     TempDir dir;
+    int32_t keptReady_ = gEngineReady;
+    int32_t keptFromFile_ = gConfigFromFile;
+    std::string keptDefaultDir_ = gDefaultDir;
     void SetUp() override {
+        RunExitRoutines();  // an engine an earlier test left running
         gEngineReady = 1;
         gConfigFromFile = 1;
         gDefaultDir = dir.path() + "/";
         gWorldBlockCapacity = 4096;
         gWorldBlock = static_cast<uint8_t*>(AllocMemory(gWorldBlockCapacity));
+    }
+    void TearDown() override {
+        FreeEngineBuffers();
+        gEngineReady = keptReady_;
+        gConfigFromFile = keptFromFile_;
+        gDefaultDir = keptDefaultDir_;
     }
 };
 

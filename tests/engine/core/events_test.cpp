@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -58,12 +60,19 @@ std::vector<Event> Pending() {
 class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::copy(std::begin(gFunctionTable), std::end(gFunctionTable), kept_);
         ASSERT_EQ(InitEngine(nullptr), 0);
         gEventReadIndex = gEventWriteIndex;
         gSeen.clear();
         gFallbackCodes.clear();
     }
-    void TearDown() override { RunExitRoutines(); }
+    // The tests put handlers of their own into the function table, which
+    // nothing in the program changes: the built-in handlers come back.
+    void TearDown() override {
+        RunExitRoutines();
+        std::copy(std::begin(kept_), std::end(kept_), gFunctionTable);
+    }
+    T_COMMANDHANDLER kept_[kFunctionCount] = {};
 };
 
 constexpr uint8_t kKeyA = 0x1E, kKeyS = 0x1F, kKeyD = 0x20;

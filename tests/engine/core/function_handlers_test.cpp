@@ -139,6 +139,14 @@ struct FunctionsTest : ::testing::Test {
         gCurrentViewpoint = 255;
         gDefaultMoveStep = 1000;
         gDefaultTurnStep = 911;
+        // The state of a fresh engine that these tests read (no engine is
+        // started here: a test run before, or one of these, leaves its own).
+        gTurnStepIndex = kFirstTurnStepIndex;
+        gMoveStepIndex = kFirstMoveStepIndex;
+        gNumUsers = 1;
+        gLocalUser = gCurrentUser = 0;
+        gDetailLevel = 0;
+        gEventLoopResult = 0;
     }
     void TearDown() override { gTimingDeviceStatus = nullptr; }
 };

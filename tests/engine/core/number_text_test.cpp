@@ -65,6 +65,7 @@ TEST(NumberText, DigitCharactersComeFromTheMessageTable) {
     int32_t v = 0;
     EXPECT_STREQ(HexToInt(&v, "~G!"), "!");  // G is a digit now
     EXPECT_EQ(v, -16);
+    ResetMessageTable();
 }
 
 TEST(NumberText, ParsesDigitsInEachRadix) {

@@ -74,6 +74,9 @@ uint8_t PresentedAt(int x, int y) {
 class PointerTest : public ::testing::Test {
 protected:
     TempDir dir;
+    // The tests choose the editor and the hand-over bits by hand.
+    EditorKind keptEditor_ = gEditorKind;
+    uint32_t keptStateFlags_ = gEngineStateFlags;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         WriteBytes(dir.file("PTR.SPR"), ImageFile());
@@ -88,7 +91,11 @@ protected:
         for (int i = 0; i < 40; ++i) FillRect2D(int16_t(i * 7), int16_t(i * 5), int16_t(i * 7 + 9), int16_t(i * 5 + 30), uint8_t(20 + i));
         PresentFrame();
     }
-    void TearDown() override { RunExitRoutines(); }
+    void TearDown() override {
+        RunExitRoutines();
+        gEditorKind = keptEditor_;
+        gEngineStateFlags = keptStateFlags_;
+    }
 };
 
 }  // namespace

@@ -50,10 +50,19 @@ std::vector<std::string> Listing(const std::string& dir) {
     return names;
 }
 
+// The "Tempdir" setting as it was, written back at the end: the folders a
+// test names in it go with the test.
+struct KeptTempdirSetting {
+    std::string value;
+    KeptTempdirSetting() { SettingsReadUser("Preferences", "Tempdir", value); }
+    ~KeptTempdirSetting() { SettingsWrite("Preferences", "Tempdir", value); }
+};
+
 // The shipped files as home, a work folder with an empty "Tempdir", and a
 // world the program saved there as CITY.ZQL: the default world with a data
 // slot that the default lacks.
 struct SavedWorld {
+    KeptTempdirSetting kept;
     ShippedHome home;
     TempDir work;
     std::string zql = work.file("CITY.ZQL");
@@ -297,6 +306,7 @@ TEST(Startup, HeadlessProgramRendersASavedWorld) {
 TEST(Startup, SweepsTheTemporaryFilesOfEndedRuns) {
     ShippedHome home;
     TempDir tmp;
+    KeptTempdirSetting kept;
     SettingsWrite("Preferences", "Tempdir", tmp.path());
     pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -593,7 +603,8 @@ TEST(Startup, ABadPathSettingFallsBackToTheProgramsFolder) {
 TEST(Startup, ABadTempdirSettingFallsBackToTheSystemFolder) {
     ShippedHome home;
     TempDir work, system;
-    ASSERT_EQ(::setenv("TMPDIR", system.path().c_str(), 1), 0);
+    KeptTempdirSetting kept;
+    EnvironmentSetting tmpdir("TMPDIR", system.path().c_str());
     WriteBytes(work.file("FILE"), {1});
     for (const std::string& bad : {work.file("missing"), work.file("FILE")}) {
         SettingsWrite("Preferences", "Tempdir", bad);
@@ -618,6 +629,7 @@ TEST(Startup, ABadTempdirSettingFallsBackToTheSystemFolder) {
 TEST(Startup, ATempdirSettingChangedInARunHoldsFromTheNextWorkFile) {
     ShippedHome home;
     TempDir first, second;
+    KeptTempdirSetting kept;
     SettingsWrite("Preferences", "Tempdir", first.path());
     ASSERT_EQ(InitEngine(nullptr), 0);
     EXPECT_EQ(WorkFileFolder(), first.path());

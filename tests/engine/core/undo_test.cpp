@@ -142,9 +142,9 @@ using worldtest::I32s;
 using worldtest::Obj;
 
 struct Journal : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         // A small world of its own: a root with one child holding a record.
         FreeMemory(gWorldBlock);
@@ -243,7 +243,7 @@ TEST_F(Journal, EditsOfEachBlockUndoAndRedoToIdenticalBytes) {
         ASSERT_NE(before, after);
         EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Move points undone");
         EXPECT_BYTES(c.snapshot(), before);
-        EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_CURRENT)), "Undo undone");
+        EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_CURRENT)), "Move points redone");
         EXPECT_BYTES(c.snapshot(), after);
         UndoLastStep(UNDO_GROUP_CURRENT);
         EXPECT_BYTES(c.snapshot(), before);
@@ -534,11 +534,12 @@ TEST_F(Journal, NoRedoAfterUndoingCreateDuplicateDelete) {
     for (int code : {24, 25, 26, 27}) {
         BeginUndoStep();
         SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, v);
+        ++v[0];
         RecordUndoStepHeader(code);
         UndoLastStep(UNDO_GROUP_WORLD);
         EXPECT_EQ(gRedoBuffer == nullptr, code != 27) << code;
     }
-    EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Undo undone");
+    EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Move redone");
     EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Nothing to redo");
 }
 

@@ -44,10 +44,12 @@ void ExpectRect(const uint8_t* v, const Rect& e) {
 }
 
 // View records as configuration entries (type 2) in one block; entry i
-// becomes view i + 1.
+// becomes view i + 1. The view table is put back as it was when they go.
 struct Views {
     std::vector<uint8_t> block;
     std::vector<size_t> at;
+    std::vector<uint8_t*> keptTable = std::vector<uint8_t*>(gViewTable, gViewTable + kMaxViews);
+    int32_t keptCount = gViewCount;
     explicit Views(int count, int instruments = 0) {
         int32_t length = 4 + kViewRecordSize + instruments * kInstrumentRecordSize;
         block.assign(size_t(count * length), 0);
@@ -72,6 +74,12 @@ struct Views {
             gViewTable[i + 1] = v;
         }
     }
+    ~Views() {
+        std::copy(keptTable.begin(), keptTable.end(), gViewTable);
+        gViewCount = keptCount;
+    }
+    Views(const Views&) = delete;
+    Views& operator=(const Views&) = delete;
     uint8_t* operator[](int n) { return gViewTable[n]; }
 };
 
@@ -84,9 +92,8 @@ void Screen640() {
 }  // namespace
 
 TEST(Views, WholeScreenViewForEachDisplayMode) {
-    TempDir home;
-    UseShippedFilesAsHome(home);
-    setenv("SDL_AUDIODRIVER", "none", 1);
+    ShippedHome home;
+    EnvironmentSetting audio("SDL_AUDIODRIVER", "none");
     ASSERT_EQ(InitEngine(nullptr), 0);
     DisplayDeviceSetWindowSize(800, 600);
 
@@ -127,7 +134,6 @@ TEST(Views, WholeScreenViewForEachDisplayMode) {
     }
     EXPECT_EQ(SwitchDisplayMode(0), -1);
     RunExitRoutines();
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(Views, RectanglesFromPlacementAndCorrections) {

@@ -34,6 +34,7 @@
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/plain_display.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -135,19 +136,18 @@ TEST_F(FrameworkPickList, ChosenRowsComeBackInListOrder) {
     EXPECT_EQ(chosen[2].text, nullptr);
 }
 
-// Twenty names sorted: entry1, entry10 .. entry19, entry2, entry20, entry3,
-// ...; the fourteenth row (13) is entry3, and Enter answers OK.
+// Twenty names sorted by their numbers: entry1, entry2 .. entry20; the
+// fourteenth row (13) is entry14, and Enter answers OK.
 TEST_F(FrameworkPickList, ARowOfALongSortedListChoosesTheEntryItShows) {
     Make(20);
     HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 13), DialogEnter()});
     T_PICKENTRY* chosen = PickFromList(nullptr, entries.data(), 0, nullptr);
     std::string rows;
-    for (int k : {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 3, 4, 5, 6, 7, 8, 9})
-        rows += (rows.empty() ? "" : "\n") + std::string("entry") + std::to_string(k);
+    for (int k = 1; k <= 20; ++k) rows += (rows.empty() ? "" : "\n") + std::string("entry") + std::to_string(k);
     EXPECT_EQ(Rows(), rows);
     ASSERT_NE(chosen, nullptr);
-    EXPECT_STREQ(chosen[0].text, "entry3");
-    EXPECT_EQ(chosen[0].value, 103);
+    EXPECT_STREQ(chosen[0].text, "entry14");
+    EXPECT_EQ(chosen[0].value, 114);
     EXPECT_EQ(chosen[1].text, nullptr);
 }
 
@@ -159,9 +159,9 @@ TEST_F(FrameworkPickList, ThePreselectedEntryIsSelectedAndEscapeCancels) {
     EXPECT_EQ(PickFromListWithDefault("t", entries.data(), PICKFLAG_PRESELECT, 105, nullptr), nullptr);
     const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs().back();
     EXPECT_EQ(run.templateNumber, IDD_PICK_OBJECT);
-    // entry1, entry10, entry11, entry12, entry2, entry3, entry4, entry5: row 7.
+    // entry1, entry2, entry3, entry4, entry5: row 4.
     for (const T_SCRIPTEDCONTROL& c : run.controls)
-        if (c.id == IDC_PICKOBJ_LIST) EXPECT_EQ(c.row, 7);
+        if (c.id == IDC_PICKOBJ_LIST) EXPECT_EQ(c.row, 4);
     EXPECT_EQ(entries[0].text, nullptr);
 }
 
@@ -182,13 +182,10 @@ TEST_F(FrameworkPickList, MarkedEntriesAreLeftOutWhenTheCallAsks) {
 struct PickList : Scripted, PickEntries {
     void SetUp() override {
         Scripted::SetUp();
-        RegisterBridgeDialog({"CEditWPickObjDlg", nullptr, nullptr, nullptr});
-        RegisterBridgeDialog({"CEditWPickMultiDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWPickObjDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWPickMultiDlg", nullptr, nullptr, nullptr});
     }
-    void TearDown() override {
-        RegisterPickDialogs();
-        Scripted::TearDown();
-    }
+    BridgeStandIns standIns;
     // Clicks the scroll box's down arrow (the bottom right corner of its content).
     void ClickDownArrow() {
         int16_t aw = 0, ah = 0;
@@ -342,7 +339,11 @@ TEST(PickListNames, CompareAndSortByNameWithUpperCaseFirst) {
         int32_t result;
     };
     for (const Case c : {Case{"abc", "ABD", -1}, Case{"Abc", "abc", -1}, Case{"abc", "Abc", 1}, Case{"ab", "abc", -1},
-                         Case{"abc", "ab", 1}, Case{"same", "same", 0}, Case{"", "", 0}, Case{"[", "a", -1}})
+                         Case{"abc", "ab", 1}, Case{"same", "same", 0}, Case{"", "", 0}, Case{"[", "a", -1},
+                         // numbers in names by their value
+                         Case{"Menu item 2", "menu item 10", -1}, Case{"menu item 10", "Menu item 9", 1},
+                         Case{"item 10b", "item 10a", 1}, Case{"item 007", "item 7", -1}, Case{"a1", "a", 1},
+                         Case{"2 items", "10 items", -1}, Case{"item 9", "item x", -1}})
         EXPECT_EQ(CompareListNames(c.a, c.b), c.result) << c.a << " " << c.b;
 
     T_PICKENTRY three[] = {{"beta", 1, 0}, {"Alpha", 2, 1}, {"alpha", 3, 0}};

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "content/resource_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/dialogue/items.h"
 #include "engine/shell_services.h"
 
 // The whole chunk compiled from `source`; empty (and a failure) on an error.
@@ -32,3 +34,13 @@ inline void UseWorldResources(const std::vector<uint8_t>& chunk) {
 
 // Compiles the source and makes it the world's resource block.
 inline void UseWorldDialogues(const std::string& source) { UseWorldResources(CompileDialogues(source)); }
+
+// The item handler table as it was, put back when this goes: tests put
+// handlers of their own into it.
+struct KeptItemHandlers {
+    T_ITEMHANDLER kept[kDialItemTypes];
+    KeptItemHandlers() { std::copy(std::begin(gDialItemHandlers), std::end(gDialItemHandlers), kept); }
+    ~KeptItemHandlers() { std::copy(std::begin(kept), std::end(kept), gDialItemHandlers); }
+    KeptItemHandlers(const KeptItemHandlers&) = delete;
+    KeptItemHandlers& operator=(const KeptItemHandlers&) = delete;
+};

@@ -27,12 +27,15 @@
 #include "engine/dialogue/text_editor.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
+#include "engine/core/device_library.h"
+#include "devices/device_api.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dialogue_bridge.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/dialogue/screen_support.h"
 #include "testkit/old_resource_writer.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -278,9 +281,10 @@ struct TextEditor : Scripted {
     void SetUp() override {
         Scripted::SetUp();
         // The in-world editor and its question: the shell's dialogs for them are taken off the bridge.
-        RegisterBridgeDialog({"CEditTText2Dlg", nullptr, nullptr, nullptr});
-        RegisterBridgeDialog({"CEditTCrepDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditTText2Dlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditTCrepDlg", nullptr, nullptr, nullptr});
     }
+    BridgeStandIns standIns;
     void Start(const std::string& start, int32_t capacity) {
         text = static_cast<char*>(AllocMemory(512));
         ASSERT_NE(text, nullptr);
@@ -411,6 +415,44 @@ TEST_F(TextEditor, RunTextEditorPrintsAndShowsTheMessageLine) {
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_TEXT_PRINT_WHOLE));
     EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXT_PRINT_FAILED));
     FreeTextEditRecord(edit);
+}
+
+// A device library reaches the editor through its service cells alone: the
+// record made by one cell edits the library's text, the range and message
+// cells set the caret, the selection and the line under the text, the run
+// answers OK, and the free cell gives the record back.
+TEST_F(TextEditor, ALibraryRunsTheEditorThroughItsCells) {
+    auto engineText = [](const char* s) {
+        char* p = static_cast<char*>(AllocMemory(int32_t(std::strlen(s) + 1)));
+        std::strcpy(p, s);
+        return p;
+    };
+    InitApiVectors();
+    const auto make = reinterpret_cast<FWAPI_NewTextEditRecord>(gApiVectors[APICELL_NEW_TEXT_EDIT_RECORD]);
+    const auto run = reinterpret_cast<FWAPI_RunTextEditor>(gApiVectors[APICELL_RUN_TEXT_EDITOR]);
+    const auto range = reinterpret_cast<FWAPI_InitTextEditRange>(gApiVectors[APICELL_INIT_TEXT_EDIT_RANGE]);
+    const auto message = reinterpret_cast<FWAPI_InitTextEditFind>(gApiVectors[APICELL_INIT_TEXT_EDIT_FIND]);
+    const auto release = reinterpret_cast<FWAPI_FreeTextEditRecord>(gApiVectors[APICELL_FREE_TEXT_EDIT_RECORD]);
+    char* body = engineText("seven words");
+    uint8_t* edit = make(engineText("Notes"), body, 64, 0);
+    ASSERT_NE(edit, nullptr);
+    range(edit, 6, 6, 11);
+    message(edit, engineText("checked"), nullptr, nullptr);
+    std::string shown;
+    int32_t selection[2] = {};
+    Step([&] {
+        shown = static_cast<const char*>(ReadOpenDialPointer(1, 2, SLOT_LABEL));
+        selection[0] = LoadI32(edit, TEXTEDIT_SEL_START);
+        selection[1] = LoadI32(edit, TEXTEDIT_SEL_END);
+    });
+    Click(5);
+    EXPECT_EQ(uint32_t(run(edit)), kOk);
+    EXPECT_EQ(shown, "checked");
+    EXPECT_EQ(selection[0], 6);
+    EXPECT_EQ(selection[1], 11);
+    EXPECT_EQ(LoadI32(edit, TEXTEDIT_POSITION), 6);
+    EXPECT_STREQ(body, "seven words");
+    release(edit);
 }
 
 // The editor's search buttons: Find asks for the text and selects the first

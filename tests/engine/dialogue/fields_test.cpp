@@ -31,6 +31,7 @@
 #include "host/headless/headless_host.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -57,10 +58,11 @@ Key Char(char c) { return {uint16_t(uint8_t(c)), 0x1E, 0}; }
 struct TextLineTest : ::testing::Test {
     char text[64] = {};
     T_TEXTLINE line{};
+    BridgeStandIns standIns;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         // The help pages drawn in the world, not in the program's own viewer.
-        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         ResetDialogueManager();
         // An open dialogue whose item 1 owns the caret: the line's caret is placed in it.
         static char page[] = "page";

@@ -41,6 +41,7 @@ uint8_t* Item(int number) { return FindDialItem(FindResourceDialogue("D"), numbe
 
 // Every test starts with no handlers and nothing seen.
 struct ItemDispatch : ::testing::Test {
+    KeptItemHandlers keptHandlers;
     void SetUp() override {
         for (T_ITEMHANDLER& h : gDialItemHandlers) h = nullptr;
         gSeen.clear();

@@ -50,7 +50,9 @@ int32_t Probe(T_DIALMSG* m) {
 // The shipped engine on its software display (320 x 240), with the probe as
 // the handler of every type the test dialogues use.
 struct DialogueManager : ::testing::Test {
+    KeptItemHandlers keptHandlers;
     void SetUp() override {
+        gMsgs.clear();
         ASSERT_EQ(InitEngine(nullptr), 0);
         ASSERT_NE(CurrentScreen(), nullptr);
         ASSERT_EQ(CurrentScreen()->width, 320);

@@ -21,6 +21,7 @@
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/shell_state.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -36,10 +37,11 @@ enum : uint8_t {
 
 struct RunByName : ::testing::Test {
     uint32_t clock = 1000;
+    BridgeStandIns standIns;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         // The help pages drawn in the world, not in the program's own viewer.
-        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         ResetDialogueManager();
     }
     // The centre of item `item` of the top open dialogue (read when the step runs).

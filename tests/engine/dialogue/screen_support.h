@@ -73,6 +73,7 @@ inline int32_t PaintedItem(T_DIALMSG* m) {
 
 struct DialogueScreen : ::testing::Test {
     int W = 0, H = 0;
+    KeptItemHandlers keptHandlers;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         DrawColoursAsTheirIndex(&W, &H);

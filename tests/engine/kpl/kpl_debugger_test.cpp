@@ -276,6 +276,22 @@ TEST_F(KplDebugger, OffEndsDebuggingRunComesBackAfterAReset) {
     EXPECT_EQ(StopCount(), 2u);
 }
 
+// With every program debugged Off has no mark to clear: it ends debugging
+// (the options read "None" after it), and no program stops again.
+TEST_F(KplDebugger, OffWhileEveryProgramIsDebuggedEndsDebugging) {
+    Build("long a; a += 1;");
+    StoreU32(GetObjectHeader(1), OBJ_FLAGS_B, 0);
+    gKplDebugFlags = KPLDEBUG_ALL | KPLDEBUG_HEX;
+    Answer({Press(IDC_DBG_OFF)});
+    Frame();
+    EXPECT_EQ(StopCount(), 1u);
+    EXPECT_EQ(gKplDebugFlags, uint32_t(KPLDEBUG_HEX)) << "objects to debug: none, the display options kept";
+    Frame();
+    ResetWorldForRun(GetObjectHeader(0), nullptr);
+    Frame();
+    EXPECT_EQ(StopCount(), 1u);
+}
+
 // Every program stops when the options say all; none once the options
 // dialog sets none, the display options kept.
 TEST_F(KplDebugger, ObjectsToDebugFollowTheOptions) {

@@ -20,6 +20,7 @@
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "tests/engine/kpl/kpl_display_world.h"
+#include "tests/support/bridge_stand_ins.h"
 
 using namespace kpltest;
 using worldtest::I16s;
@@ -31,10 +32,11 @@ Bytes TextRecord(const std::string& text) { return Attr(ATTR_TEXT, Bytes(text.be
 class KplFire : public ::testing::Test {
 protected:
     kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
+    BridgeStandIns standIns_;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         // The help pages drawn in the world, not in the program's own viewer.
-        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
+        standIns_.Register({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         gWorldRecordList = nullptr;
     }
 };

@@ -17,6 +17,8 @@
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_scheduler.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
 #include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "testkit/kpl_asm.h"
@@ -51,8 +53,11 @@ struct Obj {
 };
 
 // Lays the objects out in the order given (parents before children, so
-// every link points forward) and indexes them. Returns the headers.
-std::vector<uint8_t*> BuildWorld(const std::vector<Obj>& objs) {
+// every link points forward) and indexes them. Returns the headers. With
+// `names` ({object, name} pairs) the world's record list follows the
+// objects, one name group per pair.
+std::vector<uint8_t*> BuildWorld(const std::vector<Obj>& objs,
+                                 const std::vector<std::pair<uint16_t, std::string>>& names = {}) {
     std::vector<int32_t> at;
     int32_t used = 256;
     for (const Obj& o : objs) {
@@ -60,6 +65,18 @@ std::vector<uint8_t*> BuildWorld(const std::vector<Obj>& objs) {
         used += OBJ_HEADER_SIZE + 2;
         for (const auto& a : o.attrs) used += 4 + int32_t(a.second.size());
     }
+    std::vector<uint8_t> records;
+    if (!names.empty()) {
+        records = {0xFF, 0xFF};  // no header records
+        for (const auto& [number, name] : names) {
+            uint8_t group[kNewNameGroupSize];
+            MakeNameGroup(group, NAME_KIND_OBJECT, number, name.c_str());
+            records.insert(records.end(), group, group + kNewNameGroupSize);
+        }
+        records.push_back(0xFF), records.push_back(0xFF);
+    }
+    const int32_t recordsAt = used;
+    used += int32_t(records.size());
     gWorldBlock = static_cast<uint8_t*>(AllocMemory(used + 256));
     std::memset(gWorldBlock, 0, size_t(used + 256));
     gWorldBlockCapacity = used + 256;
@@ -92,6 +109,11 @@ std::vector<uint8_t*> BuildWorld(const std::vector<Obj>& objs) {
                 StoreI32(headers[i], OBJ_SIBLING, int32_t(headers[j] - headers[i]));
                 break;
             }
+    }
+    gWorldRecordList = nullptr;
+    if (!records.empty()) {
+        std::memcpy(gWorldBlock + recordsAt, records.data(), records.size());
+        gWorldRecordList = gWorldBlock + recordsAt;
     }
     for (int16_t& top : gObjectAttrTop) top = -1;
     GrowAttributePool();
@@ -242,6 +264,29 @@ TEST_F(KplScheduler, FailuresAreReported) {
     report = gKplErrorText;
     EXPECT_EQ(report, second + "\r\nlong   v0;\r\nvar(0) = 1;\r\nvar(0) = var(0) " + mark + "/ 0;\r\nvar(0) = 2;\r\n")
         << report;
+}
+
+// A failing object is named in the report; one whose name is empty (the
+// name cleared in its dialog) is told by its number, as one without a name.
+TEST_F(KplScheduler, FailuresOfUnnamedObjectsGiveTheirNumber) {
+    kpltest::EngineStop engineStop;
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    InstallKplLanguage();
+    SetUp();
+    std::vector<uint8_t*> w = BuildWorld(
+        {
+            {0, -1, {}},
+            {1, 0, {{ATTR_PROGRAM, Code("long a;\r\na = a / 0;")}}},
+            {2, 0, {{ATTR_PROGRAM, Code("long a;\r\na = a / 0;")}}},
+        },
+        {{1, ""}, {2, "Robot"}});
+    gKplErrorTextReady = 0;
+    Frame(w[0]);
+    ASSERT_TRUE(gKplErrorTextReady);
+    const std::string report = gKplErrorText;
+    const std::string text = KplStatusText(KPLERR_DIVIDE_BY_ZERO);
+    EXPECT_EQ(report.substr(0, report.find('\r')), text + " (object 1)") << report;
+    EXPECT_EQ(report.substr(report.rfind('\n') + 1), text + " (object Robot)") << report;
 }
 
 // A program with an expression of 31,000 terms (as long as a program can

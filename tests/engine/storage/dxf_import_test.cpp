@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_api.h"
 #include "devices/dxf_library.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -30,9 +31,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Engine {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     Engine() {
-        UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
         gDxfUnitScale = 1000.0;
         gDxfOptions = 0;  // no shading, cutting or reordering unless a test asks
@@ -479,6 +480,95 @@ TEST(DxfImport, PolyfaceMeshKeepsFacesOfFourCorners) {
                                                      {8192, 8192, 16384}}));
 }
 
+using Sided = std::set<std::pair<std::array<int16_t, 3>, std::array<int16_t, 3>>>;
+
+// A polygon mesh (POLYLINE flag 16) of 3 x 2 vertices, rows along y, comes
+// in as its (3 - 1) x (2 - 1) quadrilaterals, each running from its vertex
+// (m, n) to (m, n + 1), (m + 1, n + 1) and (m + 1, n): in shape units (the
+// box 1 x 2: 16384 a unit along x, 8192 along y) the squares of rows 0-1 and
+// 1-2. A square tube of 4 x 4 vertices (each row a unit square at z = row)
+// closed in M and in N (flags 1 and 32) comes in as 4 x 4 quadrilaterals,
+// the closing ones too: 16 points, 32 edges, a closed surface. A mesh whose
+// vertices do not make its M x N refuses the drawing, saying so.
+TEST(DxfImport, PolygonMeshesComeInAsTheirQuadrilaterals) {
+    {
+        Engine e;
+        DxfWriter w;
+        w.Section("ENTITIES").PolygonMesh(3, 2, 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 2, 0}, {1, 2, 0}});
+        ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+        const Shape s = ReadShape(0);
+        ASSERT_EQ(s.facets.size(), 2u);
+        EXPECT_EQ(s.points.size(), 6u);
+        EXPECT_EQ(s.edges.size(), 7u);
+        EXPECT_EQ(Sides(s, 0), (Sided{{{0, 0, 0}, {16384, 0, 0}}, {{16384, 0, 0}, {16384, 8192, 0}},
+                                      {{16384, 8192, 0}, {0, 8192, 0}}, {{0, 8192, 0}, {0, 0, 0}}}));
+        EXPECT_EQ(Sides(s, 1), (Sided{{{0, 8192, 0}, {16384, 8192, 0}}, {{16384, 8192, 0}, {16384, 16384, 0}},
+                                      {{16384, 16384, 0}, {0, 16384, 0}}, {{0, 16384, 0}, {0, 8192, 0}}}));
+    }
+    {
+        Engine e;
+        std::vector<DxfPoint> tube;
+        for (int m = 0; m < 4; ++m)
+            for (const DxfPoint& corner : {DxfPoint{0, 0, 0}, DxfPoint{1, 0, 0}, DxfPoint{1, 1, 0}, DxfPoint{0, 1, 0}})
+                tube.push_back({corner.x, corner.y, double(m)});
+        constexpr int kClosedM = 1, kClosedN = 32;
+        DxfWriter w;
+        w.Section("ENTITIES").PolygonMesh(4, 4, kClosedM | kClosedN, tube);
+        ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+        const Shape s = ReadShape(0);
+        EXPECT_EQ(s.facets.size(), 16u);
+        for (const auto& f : s.facets) EXPECT_EQ(f.size(), 4u);
+        EXPECT_EQ(s.points.size(), 16u);
+        EXPECT_EQ(s.edges.size(), 32u);
+        ExpectClosedSurface(s);
+    }
+    {
+        Engine e;
+        DxfWriter w;
+        w.Section("ENTITIES").PolygonMesh(3, 3, 0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("A polygon mesh of 3 x 3 vertices has 5"), std::string::npos)
+            << HeadlessAlerts()[0].text;
+    }
+}
+
+// SOLID and TRACE are filled quadrilaterals whose corners are drawn in the
+// order first, second, fourth, third; a third corner repeated as the fourth
+// makes a triangle. A TRACE seen from below (extrusion 0, 0, -1) lies in a
+// plane whose x runs the other way. Corners in shape units: the boxes are 2
+// wide (8192 a unit) and 1 high (16384).
+TEST(DxfImport, SolidsAndTracesComeInAsTheFacetsTheyFill) {
+    DxfWriter solid, triangle, below;
+    solid.Section("ENTITIES").Filled("SOLID", {{{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}}}).EndSection();
+    triangle.Section("ENTITIES").Filled("SOLID", {{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 1, 0}}}).EndSection();
+    below.Section("ENTITIES").Filled("TRACE", {{{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}}});
+    below.Pair(210, 0.0).Pair(220, 0.0).Pair(230, -1.0).EndSection();
+    const struct {
+        const char* name;
+        std::string drawing;
+        Sided sides;
+    } cases[] = {
+        {"solid", solid.End(),
+         {{{0, 0, 0}, {16384, 0, 0}}, {{16384, 0, 0}, {16384, 16384, 0}}, {{16384, 16384, 0}, {0, 16384, 0}},
+          {{0, 16384, 0}, {0, 0, 0}}}},
+        {"triangle", triangle.End(),
+         {{{0, 0, 0}, {16384, 0, 0}}, {{16384, 0, 0}, {8192, 16384, 0}}, {{8192, 16384, 0}, {0, 0, 0}}}},
+        {"trace seen from below", below.End(),
+         {{{16384, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 16384, 0}}, {{0, 16384, 0}, {16384, 16384, 0}},
+          {{16384, 16384, 0}, {16384, 0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(c.drawing).c_str()), 0);
+        const Shape s = ReadShape(0);
+        ASSERT_EQ(s.facets.size(), 1u);
+        EXPECT_EQ(Sides(s, 0), c.sides);
+    }
+}
+
 // The colour of an object's facets: the first byte of its colour record.
 int ObjectColour(const Object& o) {
     for (const auto& [type, bytes] : o.records)
@@ -555,6 +645,50 @@ TEST(DxfImport, ConcaveFacesComeInAsConvexFacets) {
         {{0, 0, 0}, {16384, 0, 0}, {16384, 8192, 0}, {8192, 8192, 0}},
         {{0, 0, 0}, {8192, 8192, 0}, {8192, 16384, 0}, {0, 16384, 0}}};
     EXPECT_EQ(got, want);
+}
+
+// A closed outline of more corners than a face may have refuses the
+// drawing, saying how many it has and how many a face may have.
+TEST(DxfImport, AFaceOfTooManyCornersIsRefusedSayingTheLimit) {
+    Engine e;
+    std::vector<std::array<double, 3>> round;
+    for (int k = 0; k < 300; ++k) round.push_back({std::cos(k * M_PI / 150), std::sin(k * M_PI / 150), 0});
+    DxfWriter w;
+    w.Section("ENTITIES").LwPolyline(round, true);
+    HeadlessClearAlerts();
+    EXPECT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), -1);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("A face with 300 corners, more than the 255 a face may have"),
+              std::string::npos)
+        << HeadlessAlerts()[0].text;
+}
+
+// A 3DFACE whose corners were given in the order of a Z, (0, 0) (2, 0)
+// (0, 2) (2, 2), crosses itself at (1, 1): it comes in as the two triangles
+// it encloses (8192 shape units a unit), not as triangles over the middle.
+// An outline that runs round a square and then round a part inside it the
+// other way (a hole, which a facet cannot leave) is left out, and a warning
+// says so after the import, naming its layer.
+TEST(DxfImport, FacesThatCrossThemselvesComeInAsWhatTheyEnclose) {
+    Engine e;
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"PLAN", 3}}).Section("ENTITIES").Face({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0});
+    w.Pair(0, "LWPOLYLINE").Pair(8, "PLAN").Int(90, 10).Int(70, 1);
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 6}, {7, 6}, {7, 3}, {3, 3}, {3, 8}, {-1, 8}})
+        w.Pair(10, x / 5).Pair(20, y / 5);
+    HeadlessClearAlerts();
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    const Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 2u);
+    const std::set<std::set<std::array<int16_t, 3>>> got = {FacetCorners(s, 0), FacetCorners(s, 1)};
+    const std::set<std::set<std::array<int16_t, 3>>> want = {{{0, 0, 0}, {16384, 0, 0}, {8192, 8192, 0}},
+                                                             {{0, 16384, 0}, {16384, 16384, 0}, {8192, 8192, 0}}};
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text,
+              "1 face crossing itself round a hole, which a facet cannot leave, or more than 32 times, was left out "
+              "(the first on layer PLAN).");
 }
 
 // A block turned inside a block scaled unevenly (2 along x, 1 along y) would
@@ -866,14 +1000,45 @@ TEST(DxfImport, FailedOrStoppedImportLeavesTheWorld) {
     }
 }
 
+// The host's facet service, counting the facets the converter hands it.
+FWAPI_DxfAddFacet gHostAddFacet;
+int32_t gFacetsHanded;
+uint8_t* CountedAddFacet(int32_t n) {
+    ++gFacetsHanded;
+    return gHostAddFacet(n);
+}
+
 // What no stored shape can hold is refused with its own cause, with the
 // direction check and the ordering on: a block of more points than its point
-// list numbers (16,300 separate unit squares, 65,200 points, handed to the
-// host as one facet list), and one part of more than 2048 edges (a flat grid
-// of 50 x 50 squares, row by row: 151 edges in the first row and 101 in each
-// further one pass 2048 in the twentieth row, when the points, 102 and then
-// 51 a row, are about 1000).
+// list numbers (16,300 separate unit squares, 65,200 points, as a drawing
+// and handed to the host as one facet list), and one part of more than 2048
+// edges (a flat grid of 50 x 50 squares, row by row: 151 edges in the first
+// row and 101 in each further one pass 2048 in the twentieth row, when the
+// points, 102 and then 51 a row, are about 1000).
 TEST(DxfImport, LimitsAreRefusedWithTheirCause) {
+    {
+        // The same through the converter, as a drawing: refused before any
+        // of its facets is handed to the host.
+        SCOPED_TRACE("drawing of 65,200 points");
+        Engine e;
+        DxfWriter w;
+        w.Section("ENTITIES");
+        for (int k = 0; k < 16300; ++k) {
+            const double x = 2.0 * (k % 128), y = 2.0 * (k / 128);
+            w.Face({x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0});
+        }
+        const std::string path = e.Write(w.EndSection().End());
+        gHostAddFacet = reinterpret_cast<FWAPI_DxfAddFacet>(gApiVectors[APICELL_DXF_ADD_FACET]);
+        gApiVectors[APICELL_DXF_ADD_FACET] = reinterpret_cast<void*>(&CountedAddFacet);
+        gFacetsHanded = 0;
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(path.c_str()), -1);
+        gApiVectors[APICELL_DXF_ADD_FACET] = reinterpret_cast<void*>(gHostAddFacet);
+        EXPECT_EQ(gFacetsHanded, 0);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("A block of the drawing has more than 65000 points"), std::string::npos)
+            << HeadlessAlerts()[0].text;
+    }
     {
         SCOPED_TRACE("block of 65,200 points");
         Engine e;

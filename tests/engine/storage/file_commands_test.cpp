@@ -233,7 +233,8 @@ TEST(FileCommands, FailuresLoseNothing) {
             EXPECT_GE(HeadlessAlerts().size(), 2u) << "the refusal is reported";
         }
 
-        std::string target = e.file("KEEP.DAT");
+        // Sounds are saved under their own extension (another one is asked about).
+        std::string target = e.file(k.bit == CHUNKBIT_SOUNDS ? "KEEP.DAT.SND" : "KEEP.DAT");
         Bytes old = {'o', 'l', 'd'};
         WriteBytes(target, old);
         ::chmod(target.c_str(), 0444);

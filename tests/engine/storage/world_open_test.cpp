@@ -45,10 +45,10 @@ using Members = std::map<std::string, Bytes>;
 // A copy of the shipped files as the home folder, a work folder and an empty
 // "Tempdir", and the engine started on the default world.
 struct Engine {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     std::string keptTempdir;  // the setting before, written back at the end
     Engine() {
-        UseShippedFilesAsHome(home);
         fs::create_directory(work.file("tmp"));
         SettingsReadUser("Preferences", "Tempdir", keptTempdir);
         SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
@@ -779,4 +779,27 @@ TEST(WorldOpen, SavedObjectsStoreTheLengthOfTheirRecords) {
     ASSERT_EQ(SaveWorldFile(resaved.c_str()), 0);
     EXPECT_EQ(stored(resaved, kRoot), kRootLength);
     EXPECT_EQ(stored(resaved, kRoot + kRootLength), kAnchorLength);
+}
+
+// A world template of the Warehouse copied under another name (as a user
+// copies MEADOW.KMX to m.kmx, or a plug-in's host names its copy) opens
+// whole, without a message: the template's own world, its anchor as wide as
+// the template made it (the default world's is 20000).
+TEST(WorldOpen, AWorldTemplateOpensUnderAnotherName) {
+    Engine e;
+    const struct {
+        const char* name;
+        int32_t anchorWidth;
+    } templates[] = {{"MEADOW", 60000}, {"DESERT", 80000}, {"NIGHT", 40000}};
+    for (const auto& t : templates) {
+        SCOPED_TRACE(t.name);
+        const std::string copy = e.file(std::string("copy of ") + t.name + ".kmx");
+        fs::copy_file(BuildDataDir() + "/Warehouse/Templates/" + t.name + ".KMX", copy, fs::copy_options::overwrite_existing);
+        HeadlessClearAlerts();
+        ASSERT_EQ(OpenWorldFile(copy.c_str()), 0) << LastAlert();
+        EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+        EXPECT_EQ(gWorldFilePath, copy);
+        ASSERT_NE(GetObjectHeader(1), nullptr);
+        EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_SIZE), t.anchorWidth);
+    }
 }

@@ -30,9 +30,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Engine {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     Engine() {
-        UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
     }
     ~Engine() { RunExitRoutines(); }

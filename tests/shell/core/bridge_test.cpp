@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
@@ -18,6 +19,7 @@
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ const ExpectedRow kRows[] = {
     {"ALERT_HELP", MOS}, {"EDIT_COPYRGHT", S}, {"EDIT_W_SOR", MP},
     {"EDIT_W_ATT", MP}, {"EDIT_W_ROT", MP}, {"EDIT_W_ANG", MP},
     {"EDIT_W_DYN", S}, {"EDIT_W_CLN", MP}, {"EDIT_W_ANI", MP},
-    {"EDIT_W_BEN", MP}, {"EDIT_LIGHTOPTS", MS}, {"EDIT_FACDIR", P},
+    {"EDIT_W_BEN", MP}, {"EDIT_W_SHO", MP}, {"EDIT_LIGHTOPTS", MS}, {"EDIT_FACDIR", P},
     {"EDIT_LIGHTOBJ", P}, {"EDIT_LIGHTSHAPE", P}, {"EDIT_W_LIG", MP},
     {"EDIT_W_AMBIENT", MP}, {"EDIT_W_TXR", MP}, {"EDIT_PICKSPR", MS},
     {"EDIT_W_SPX", MP}, {"EDIT_T_TEXT2", MP}, {"EDIT_T_CREP", MP},
@@ -119,7 +121,7 @@ public:
                 if (okSetsResult_) gDialogueResult = int32_t(RESULT_OK);
                 break;
             case 1500: gDialogueResult = kOwnCode; break;
-            case 1600: id = kPickInView; break;
+            case 1600: id = int32_t(kPickInView); break;
             case IDCANCEL:
             case 1700: break;
             default: return false;
@@ -159,8 +161,8 @@ const T_DLGTEMPLATE& StandInTemplate(int32_t number) {
     return templates.back();
 }
 
-void RegisterStandIn(const char* className, int32_t number, bool okSetsResult) {
-    RegisterBridgeDialog({className, &StandInTemplate(number), okSetsResult ? MakeSetting : MakeQuiet, nullptr});
+T_BRIDGEDIALOG StandInFor(const char* className, int32_t number, bool okSetsResult) {
+    return {className, &StandInTemplate(number), okSetsResult ? MakeSetting : MakeQuiet, nullptr};
 }
 
 ScriptedDialogRunner& Dialogs() { return HeadlessDialogs(); }
@@ -183,8 +185,14 @@ protected:
         gEditorDialogWnd = 0;
         gEditorDialogName[0] = 0;
         gDuringRun = nullptr;
+        gMade = 0;
         Dialogs().ClearRuns();
     }
+    // The stand-in takes the class's place until the test ends.
+    void RegisterStandIn(const char* className, int32_t number, bool okSetsResult) {
+        standIns_.Register(StandInFor(className, number, okSetsResult));
+    }
+    BridgeStandIns standIns_;
 };
 
 }  // namespace
@@ -509,16 +517,24 @@ TEST_F(Bridge, DisplayOptionsReopenAndCancelRestoresTheEnvironment) {
 }
 
 // The initial-position dialog is built once and shown again on every request.
+// The object lives until the program ends: when an earlier test of this
+// process built it already (of the program's own class), both requests run
+// that one and the stand-in is never built.
 TEST_F(Bridge, InitialPositionDialogIsKept) {
     RegisterStandIn("CEditWInitPosDlg", 221, true);
     BridgeDialog* first = nullptr;
     BridgeDialog* second = nullptr;
     gDuringRun = [&](BridgeDialog& d) { (first ? second : first) = &d; };
     EXPECT_EQ(Ask("EDIT_W_IPS").result, int32_t(RESULT_OK));
+    const int made = gMade;
+    EXPECT_LE(made, 1);
     Dialogs().Queue({DialogEscape()});
     EXPECT_EQ(Ask("EDIT_W_IPS").result, 0);
-    EXPECT_EQ(gMade, 1);
+    EXPECT_EQ(gMade, made) << "the second request builds no dialog";
     EXPECT_EQ(first, second);
+    if (made == 1) EXPECT_NE(second, nullptr);
+    ASSERT_EQ(Dialogs().Runs().size(), 2u);
+    EXPECT_EQ(Dialogs().Runs()[0].title, Dialogs().Runs()[1].title);
     gDuringRun = nullptr;
 }
 

@@ -97,4 +97,8 @@ TEST(CommandLine, ArgumentsBecomeOneLineAndReachTheGlobals) {
     EXPECT_EQ(gPluginBase, "b");
     EXPECT_EQ(gBackgroundPalette, 1);
     EXPECT_STREQ(gCommandLinePath, "x.zql");
+    // The test program's own command line, which names nothing, comes back.
+    ApplyCommandLine(ParseCommandLine(""));
+    EXPECT_EQ(gPluginMode, 0);
+    EXPECT_STREQ(gCommandLinePath, "");
 }

@@ -215,7 +215,7 @@ TEST(DeviceInstall, InstalledDeviceIsListedAfterRestart) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     BuildDeviceRows(rows, true);
     ASSERT_EQ(rows.rowCount, 6);
-    EXPECT_EQ(DeviceRowLabel(rows, 5), "Serial:      \tTest device    \tDisabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 5), "Serial:      \tTest device     \tDisabled");
     EXPECT_NE(FindLibraryInfo("FWTEST"), nullptr);
     // The program's folder is untouched.
     EXPECT_EQ(Listing(engine.home.path()), home);

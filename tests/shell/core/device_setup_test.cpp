@@ -137,17 +137,17 @@ TEST_F(DeviceRows, EachSlotOfTheTypeGivesARowWithItsLabel) {
     T_DEVICEROWS rows;
     BuildDeviceRows(rows, true);
     ASSERT_EQ(rows.rowCount, 4);
-    EXPECT_EQ(DeviceRowLabel(rows, 0), "Keyboard:    \tKeyboard       \tEnabled");
-    EXPECT_EQ(DeviceRowLabel(rows, 1), "Proportional:\tGlove sixteen c\tEnabled");
-    EXPECT_EQ(DeviceRowLabel(rows, 2), "Proportional:\tGlove          \tDisabled");
-    EXPECT_EQ(DeviceRowLabel(rows, 3), "Proportional:\tTracker        \tOffline");
+    EXPECT_EQ(DeviceRowLabel(rows, 0), "Keyboard:    \tKeyboard        \tEnabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 1), "Proportional:\tGlove sixteen ch\tEnabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 2), "Proportional:\tGlove           \tDisabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 3), "Proportional:\tTracker         \tOffline");
     EXPECT_EQ(rows.rowSlot[1], 2);
     EXPECT_EQ(rows.rowSlot[2], 4);
     EXPECT_EQ(rows.rowState[3], kRowOffline);
     // A relist keeps the states the page holds.
     rows.rowState[0] = 4;
     BuildDeviceRows(rows, false);
-    EXPECT_EQ(DeviceRowLabel(rows, 0), "Keyboard:    \tKeyboard       \tDisabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 0), "Keyboard:    \tKeyboard        \tDisabled");
 }
 
 TEST_F(DeviceRows, AtMostThirtyTwoRows) {
@@ -232,9 +232,9 @@ TEST(DeviceSetup, ShippedDevicesAreListedAndDisablingAppliesAtOnce) {
     BuildDeviceRows(rows, true);
     ASSERT_EQ(rows.rowCount, 5);
     const char* const kLabels[] = {
-        "Keyboard:    \tKeyboard       \tEnabled", "Pointing:    \tPointer        \tEnabled",
-        "Display:     \tSoftware displa\tEnabled", "Timing:      \tMonotonic timer\tEnabled",
-        "Sound:       \tSound          \tEnabled"};
+        "Keyboard:    \tKeyboard        \tEnabled", "Pointing:    \tPointer         \tEnabled",
+        "Display:     \tSoftware display\tEnabled", "Timing:      \tMonotonic timer \tEnabled",
+        "Sound:       \tSound           \tEnabled"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(DeviceRowLabel(rows, i), kLabels[i]);
         EXPECT_EQ(PanelForRow(rows.rowClass[i], rows.rowType[i]), PANEL_WINDOWS);
@@ -254,7 +254,7 @@ TEST(DeviceSetup, ShippedDevicesAreListedAndDisablingAppliesAtOnce) {
     gDirtyFlags &= ~CHUNKBIT_PREFERENCES;
     const T_DEVICESETUPRUN again = BeginDeviceSetup();
     BuildDeviceRows(rows, true);
-    EXPECT_EQ(DeviceRowLabel(rows, 4), "Sound:       \tSound          \tDisabled");
+    EXPECT_EQ(DeviceRowLabel(rows, 4), "Sound:       \tSound           \tDisabled");
     rows.rowState[4] = EnabledState(rows.rowState[4]);
     WriteBackDeviceRows(rows);
     ApplyDeviceListChanges(false);

@@ -52,6 +52,7 @@ T_RECT32 Open(const char* className, T_DIALOGBASE base, const T_RECT32* moveTo =
 // A dialog reopens at the rectangle of the last window of its class; other
 // classes keep their own; the bases' own names are never restored.
 TEST(DialogBases, PlacementIsKeptPerClassForTheRun) {
+    FreeDialogPlacements();  // what the dialogs of earlier tests of the process left
     const T_RECT32 a1 = {100, 50, 340, 170}, a2 = {10, 20, 250, 140}, b1 = {400, 300, 500, 400};
     EXPECT_TRUE(Same(Open("CEditWGridDlg", T_DIALOGBASE::DialogWithHelp, &a1), kTemplatePlace));
     EXPECT_TRUE(Same(Open("CEditWSorDlg", T_DIALOGBASE::PermanentDialog, &b1), kTemplatePlace));

@@ -86,7 +86,7 @@ TEST(AlertBox, TemplateFilledByKind) {
         uint32_t firstButton;
     };
     const char* kApp = "Halvorcast 3D Fablewick";
-    const char* kErr = "3D Fablewick - Error";
+    const char* kErr = "Halvorcast 3D Fablewick - Error";
     const Case cases[] = {
         {3, 1, kErr, {"", "&OK", "", "", ""}, {0, 1, 0, 0, 0}, RESULT_OK},
         {1, 9, kApp, {"", "&OK", "", "", ""}, {0, 1, 0, 0, 0}, RESULT_OK},

@@ -105,6 +105,31 @@ TEST_F(LightingDialogs, BendingShowsAndTakesTheEntry) {
     EXPECT_EQ(LoadU16(c.data(), 18), 10);
 }
 
+// Pair 1 of 2 shooting from point 9 toward point 14: opening shows them
+// (the untouched field shows 14);
+// typed points come back as their bytes; Next takes the fields first; a
+// point past 65535 is refused with the message, the one before it stored.
+TEST_F(LightingDialogs, ShootingPointsShowAndTakeThePair) {
+    const Bytes entry = I16s({1, 9, 14});
+    Block b(entry);
+    StoreI16(b.data(), ATTRDLG_PERCENT, 2);
+    EXPECT_EQ(Show("EDIT_W_SHO", b, {DialogSetText(IDC_SHO_FROM, "65535"), DialogPress(IDC_SHO_NEXT)}),
+              int32_t(ATTRRESULT_NEXT));
+    EXPECT_EQ(Control(IDC_SHO_NUMBER).text, "1");
+    EXPECT_EQ(Control(IDC_SHO_COUNT).text, "2");
+    EXPECT_EQ(Control(IDC_SHO_TO).text, "14");
+    EXPECT_EQ(b.Record(6), I16s({1, int16_t(65535), 14}));
+
+    Block c(entry);
+    StoreI16(c.data(), ATTRDLG_PERCENT, 2);
+    EXPECT_EQ(Show("EDIT_W_SHO", c, {DialogSetText(IDC_SHO_FROM, "3"), DialogSetText(IDC_SHO_TO, "65536"),
+                                     DialogPress(IDOK), DialogEscape()}),
+              int32_t(RESULT_CANCEL));
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(LoadU16(c.data(), 2), 3);  // stored before the refused field
+    EXPECT_EQ(LoadU16(c.data(), 4), 14);
+}
+
 // A light source: brightness -500 and 3000, position (1, -2, 3), rotations
 // 90 degrees about X, widths 100 and 200, dispersion 50, edges 30 and 40,
 // flags on + parallel + bit 0x0001 (kept by nothing). OK with no edit stores

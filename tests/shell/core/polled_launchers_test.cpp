@@ -30,6 +30,7 @@
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/small_dialogs.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ private:
 std::deque<T_DLGTEMPLATE> gTemplates;
 std::deque<Style> gStyles;
 
-void RegisterStandIn(const char* className, int32_t number, const StandInControls& controls) {
+T_BRIDGEDIALOG StandInFor(const char* className, int32_t number, const StandInControls& controls) {
     T_DLGTEMPLATE t{number, "Stand-in", 300, 200, 8, "Sans Serif", {}};
     int16_t y = 0;
     for (int32_t id : controls.buttons) t.controls.push_back({T_CONTROLKIND::PushButton, id, "b", 0, y += 14, 40, 12});
@@ -95,7 +96,7 @@ void RegisterStandIn(const char* className, int32_t number, const StandInControl
         [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<StandIn>(Style::Flags); },
         [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<StandIn>(Style::Pressed); },
     };
-    RegisterBridgeDialog({className, &gTemplates.back(), makers[controls.style == Style::Pressed], nullptr});
+    return {className, &gTemplates.back(), makers[controls.style == Style::Pressed], nullptr};
 }
 
 ScriptedDialogRunner& Dialogs() { return HeadlessDialogs(); }
@@ -130,6 +131,11 @@ protected:
         gMouseState = nullptr;
         gDialogueData = nullptr;
     }
+    // The stand-in takes the class's place until the test ends.
+    void RegisterStandIn(const char* className, int32_t number, const StandInControls& controls) {
+        standIns_.Register(StandInFor(className, number, controls));
+    }
+    BridgeStandIns standIns_;
     // The data block the engine prepares: `before` bytes of header, then `after` bytes.
     uint8_t* Block(int32_t before, int32_t after) {
         block_.assign(size_t(before + after), 0);
@@ -558,7 +564,7 @@ public:
 };
 TextureStandIn* TextureStandIn::sLast = nullptr;
 
-void RegisterTextureStandIn() {
+T_BRIDGEDIALOG TextureStandInDialog() {
     static const T_DLGTEMPLATE t = [] {
         T_DLGTEMPLATE d{IDD_MANIP_TEXTURE, "Manipulate Textures", 300, 200, 8, "Sans Serif", {}};
         int16_t y = 0;
@@ -566,9 +572,8 @@ void RegisterTextureStandIn() {
             d.controls.push_back({T_CONTROLKIND::PushButton, id, "b", 0, y += 14, 40, 12});
         return d;
     }();
-    RegisterBridgeDialog({kTextureManipClass, &t,
-                          [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<TextureStandIn>(); },
-                          nullptr});
+    return {kTextureManipClass, &t,
+            [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<TextureStandIn>(); }, nullptr};
 }
 
 bool operator==(const TexValues& a, const TexValues& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -615,7 +620,7 @@ TEST_F(TextureManip, OpenCopyBackUndoAndRefresh) {
         EXPECT_EQ(gWorldEditorFlags, 1);
         EXPECT_EQ(gWorldViewOptions, 0x81);
     }
-    RegisterTextureStandIn();
+    standIns_.Register(TextureStandInDialog());
     EXPECT_TRUE(Launch_MANIP_TEXTURE("~MANIP_TEXTURE"));  // a close with nothing open opens nothing
     EXPECT_EQ(Window(IDD_MANIP_TEXTURE), nullptr);
 
@@ -666,7 +671,7 @@ TEST_F(TextureManip, OpenCopyBackUndoAndRefresh) {
 // object manipulator's bit as it is at the close, and bit 0 of the view
 // options follows that bit.
 TEST_F(TextureManip, CloseRestoresTheEditorFlags) {
-    RegisterTextureStandIn();
+    standIns_.Register(TextureStandInDialog());
     enum How { ByName, CloseButton, DoneButton, Destroyed };
     struct Case {
         How how;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -74,9 +75,9 @@ Transform {
 )";
 
 struct VrmlImport : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         HeadlessClearAlerts();
@@ -388,6 +389,14 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
                        std::to_string(p + 51) + " -1 ";
         }
     grid += "] } coordIndex [ " + squares + "] } }\n";
+    // One face of 300 corners round a circle.
+    std::string wide = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [";
+    std::string round;
+    for (int k = 0; k < 300; ++k) {
+        wide += std::to_string(std::cos(k * M_PI / 150)) + " " + std::to_string(std::sin(k * M_PI / 150)) + " 0, ";
+        round += std::to_string(k) + " ";
+    }
+    wide += "] } coordIndex [ " + round + "-1 ] } }\n";
     std::string manyShapes = "#VRML V2.0 utf8\n";
     for (int i = 0; i <= 20000; ++i) manyShapes += "Shape { }\n";
     // More shapes than the drawing tables take blocks, each a box.
@@ -401,6 +410,7 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         {"more shapes than blocks", Write("MANYBOX.WRL", manyBoxes)},
         {"too many points in a shape", Write("POINTS.WRL", manyPoints)},
         {"too many edges in a shape", Write("EDGES.WRL", grid)},
+        {"too many corners in a face", Write("ROUND.WRL", wide)},
         {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
         {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
                                                   "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
@@ -431,6 +441,10 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 points"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("EDGES.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 edges."), std::string::npos) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("ROUND.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("a face has 300 corners, more than the 255 a face may have"),
+                      std::string::npos)
+                << HeadlessAlerts()[0].text;
         if (c.path.ends_with("ODD.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("WobbleSurface"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("NEAR.WRL"))
