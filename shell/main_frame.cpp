@@ -1113,7 +1113,7 @@ void CWinKMXMainFrame::PlaceResized() {
 }
 
 bool CWinKMXMainFrame::PointerOverView() const {
-    return view_ && QApplication::widgetAt(QCursor::pos()) == view_;
+    return view_ && view_->PointerInside();
 }
 
 void CWinKMXMainFrame::SetStandardCursor() {

@@ -219,11 +219,13 @@ void CWinKMXView::ButtonUp(uint16_t bit, QPoint at) {
 }
 
 void CWinKMXView::mousePressEvent(QMouseEvent* e) {
+    pointerInside_ = rect().contains(e->position().toPoint());
     setFocus(Qt::MouseFocusReason);
     if (uint16_t bit = ButtonBit(e->button())) ButtonDown(bit, ClientPoint(e->position()));
 }
 
 void CWinKMXView::mouseReleaseEvent(QMouseEvent* e) {
+    pointerInside_ = rect().contains(e->position().toPoint());
     if (uint16_t bit = ButtonBit(e->button())) ButtonUp(bit, ClientPoint(e->position()));
     // The right button over a link in browser-style viewing: the link popup.
     if (e->button() == Qt::RightButton && gModeCode == uint32_t(MODE_BROWSER) && gCurrentCursor == CURSORID_LINK &&
@@ -248,6 +250,8 @@ void CWinKMXView::ShowLinkMenu(QPoint at) {
 }
 
 void CWinKMXView::mouseMoveEvent(QMouseEvent* e) {
+    // A held button sends the moves beyond the view here too.
+    pointerInside_ = rect().contains(e->position().toPoint());
     if (!gMouseState) return;
     QPoint at = ClientPoint(e->position());
     // Button changes the window system did not report are made up here.
@@ -263,6 +267,16 @@ void CWinKMXView::mouseMoveEvent(QMouseEvent* e) {
 void CWinKMXView::wheelEvent(QWheelEvent* e) {
     gWheelDelta += e->angleDelta().y();
     e->accept();
+}
+
+void CWinKMXView::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    pointerInside_ = true;
+}
+
+void CWinKMXView::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    pointerInside_ = false;
 }
 
 void CWinKMXView::focusInEvent(QFocusEvent* e) {

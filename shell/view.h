@@ -49,6 +49,9 @@ public:
     // The view is painted again and its own drawing runs soon (from the
     // event loop, outside any paint).
     void Redraw();
+    // The pointer is over the view, as its own pointer events last told
+    // (no question to the window system: the loop asks at every pass).
+    bool PointerInside() const { return pointerInside_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -59,6 +62,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the engine
@@ -80,6 +85,7 @@ private:
     bool bordered_ = false;
     bool painting_ = false;  // a paint is under way
     QMenu* linkMenu_ = nullptr;  // made on first use
+    bool pointerInside_ = false;
 };
 
 extern CWinKMXView* gViewObject;
