@@ -3,7 +3,8 @@
 // shows the world inside the host's window and follows its size, a click on an object with an
 // anchor sends its URL to the host, the world's program reads a file the host
 // serves through a "u" stream and leaves what it read in the shared page,
-// and closing the host's window ends the program. The host's window is told
+// and closing the host's window ends the program, leaving the place the
+// program keeps for its own next start as it was. The host's window is told
 // that the program started (naming the frame, a child of the host's window)
 // or could not start, and is sent the status prompts (an anchor's
 // description while the pointer is over it).
@@ -30,6 +31,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
+#include "platform/settings.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
@@ -109,9 +111,15 @@ TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
     WriteBytes(served + "/data.txt", {'H', 'i', '!'});
     const char* shotDir = std::getenv("FW_PLUGIN_SHOT_DIR");
     const std::string shot = shotDir ? std::string(shotDir) + "/i60-plugin.png" : dir.file("shot.png");
+    // The place the program's own window had when it last closed.
+    const std::string ownPlace = "40,50,740,550";
+    SettingsWrite("Preferences", "Position", ownPlace);
     int status = RunHost(dir, world, shot, "");
     const std::string text = Slurp(dir.file("host.log"));
     EXPECT_EQ(status, 0) << text << Slurp(dir.file("out.txt"));
+    std::string placeAfter;
+    EXPECT_TRUE(SettingsRead("Preferences", "Position", placeAfter));
+    EXPECT_EQ(placeAfter, ownPlace) << "the plug-in's frame, in the host's window, is not the program's own";
     // The host's window heard of the start, the frame named as its child,
     // before the first prompt; the pointer over the anchored objects brought
     // the anchor's description.
