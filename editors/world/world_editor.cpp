@@ -282,12 +282,14 @@ void RunToolSteps() {
 // run's end forgets it, so that a run started again (a second session in the
 // same program) begins with nothing chosen and points into no freed world.
 // So does a plan or elevation view the editor showed: the next run starts
-// with the perspective camera.
+// with the perspective camera; and the grid the user set: the next run
+// starts with the default grid, Grid Snap off.
 bool sSelectionExitRegistered = false;
 void ForgetSelection() {
     gCurrentObject = gDragObject = gSnapshotObject = -1;
     gSelectedObject = nullptr;
     gPlanView = 0;
+    ResetGridSettings();
     // The status line's texts were the world's and the messages': it shows nothing.
     for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) StoreU32(gWorldMenuBlock, size_t(slot), 0);
     gWorldMenuBlock[WMENU_STATUS] = uint8_t((gWorldMenuBlock[WMENU_STATUS] & ~WMSTATUS_PROMPT) | WMSTATUS_NO_OBJECT);

@@ -30,12 +30,20 @@
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
-int32_t gGridSpacing = 10000;
-int32_t gGridLineCount = 30;
+int32_t gGridSpacing = kDefaultGridSpacing;
+int32_t gGridLineCount = kDefaultGridLineCount;
 int16_t gGridDisplayList = kGridAfterWorld;
-uint8_t gGridLineColour = 13;
+uint8_t gGridLineColour = kDefaultGridLineColour;
 uint8_t gWorldViewOptions = 0;
 int32_t gGridSnapStep;
+
+void ResetGridSettings() {
+    gGridSpacing = kDefaultGridSpacing;
+    gGridLineCount = kDefaultGridLineCount;
+    gGridDisplayList = kGridAfterWorld;
+    gGridLineColour = kDefaultGridLineColour;
+    gGridSnapStep = 0;
+}
 uint8_t* gDisplayFilterList;
 uint8_t gDisplayFilterMode;
 

@@ -33,6 +33,12 @@ extern uint8_t gGridLineColour;   // colour index of the grid lines (13)
 // The snap step in force: 0 while Grid Snap is off, else the grid step at the
 // time it was switched on.
 extern int32_t gGridSnapStep;
+constexpr int32_t kDefaultGridSpacing = 10000;
+constexpr int32_t kDefaultGridLineCount = 30;
+constexpr uint8_t kDefaultGridLineColour = 13;
+// The grid as a run of the engine starts it: the default step, line count,
+// order and colour, Grid Snap off.
+void ResetGridSettings();
 // Plan and elevation grids whose lines would lie closer than this many pixels are not drawn.
 constexpr int32_t kGridMinPixels = 8;
 

@@ -41,16 +41,19 @@ int32_t ViewInstrumentCount(const uint8_t* v) {
     return std::min<int32_t>(LoadU16(v, VIEWREC_INSTRUMENT_COUNT), std::max(room, 0));
 }
 
+void ResetDefaultWindow() {
+    std::memset(gDefaultWindow, 0, sizeof gDefaultWindow);
+    StoreU16(gDefaultWindow, VIEWREC_FLAGS, VIEWFLAG_WHOLE_SCREEN | VIEWFLAG_ASPECT);
+    StoreI16(gDefaultWindow, VIEWREC_PICTURE_SLOT, -1);
+    StoreI16(gDefaultWindow, VIEWREC_NEXT, -1);
+    StoreI16(gDefaultWindow, VIEWREC_BACKDROP, -1);
+    gViewTable[0] = gDefaultWindow;
+}
+
 namespace {
 
 struct DefaultWindowInit {
-    DefaultWindowInit() {
-        StoreU16(gDefaultWindow, VIEWREC_FLAGS, VIEWFLAG_WHOLE_SCREEN | VIEWFLAG_ASPECT);
-        StoreI16(gDefaultWindow, VIEWREC_PICTURE_SLOT, -1);
-        StoreI16(gDefaultWindow, VIEWREC_NEXT, -1);
-        StoreI16(gDefaultWindow, VIEWREC_BACKDROP, -1);
-        gViewTable[0] = gDefaultWindow;
-    }
+    DefaultWindowInit() { ResetDefaultWindow(); }
 } gDefaultWindowInit;
 
 void HidePointerNow() {

@@ -28,6 +28,10 @@ int16_t UsableViewScale(int32_t scale);
 extern uint8_t* gViewTable[kMaxViews];
 extern int32_t gViewCount;
 extern uint8_t gDefaultWindow[kViewRecordSize];
+// The built-in view as the program starts it (a whole-screen view keeping
+// its aspect, with no picture, next view or backdrop), as view 0: a world
+// reset writes its camera into it, which a new engine run does not inherit.
+void ResetDefaultWindow();
 // The working copy lies on the arena's static page, so that script references
 // to its fields are Ref32 values.
 extern uint8_t (&gCurrentView)[kViewRecordSize];

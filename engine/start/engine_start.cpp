@@ -163,6 +163,10 @@ std::string NamedWorld(const char* pathArg) {
 void ZeroEngineTables() {
     std::memset(gMarkFunctionTable, 0, sizeof gMarkFunctionTable);
     std::fill(gViewTable, gViewTable + 8, nullptr);
+    // The built-in view and the working view start as the program started
+    // them: the cameras a run's worlds gave them are that run's.
+    ResetDefaultWindow();
+    std::memset(gCurrentView, 0, sizeof gCurrentView);
     std::memset(gKeyFunctionTable, 0, sizeof gKeyFunctionTable);
     std::memset(gChunkAccessFlags, 0, sizeof gChunkAccessFlags);
     std::memset(gDeviceSettings, 0, sizeof gDeviceSettings);
@@ -200,6 +204,10 @@ void ZeroEngineTables() {
     gCodeUseCount = 0;
     std::memset(gCodeUseCodes, 0, sizeof gCodeUseCodes);
     std::memset(gCodeUseCounts, 0, sizeof gCodeUseCounts);
+    // No event is pending: what an earlier run posted and never drained
+    // (a mode switch, a command) was that run's.
+    std::memset(gEventRing, 0, sizeof gEventRing);
+    gEventReadIndex = gEventWriteIndex = 0;
     // Until this start is done a failed load ends the process.
     gEngineReady = 0;
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand

@@ -57,7 +57,8 @@ extern uint32_t gMenuHelpId;    // 0x10000 + the menu item last selected while g
 
 // ---- view, modes and frame state (kept for the view step and the frame) ----------------------------
 
-extern uint32_t gModeCode;            // the current mode (MODE_BEHOLDER family), 0 before the engine runs
+extern uint32_t gModeCode;            // the current mode (MODE_BEHOLDER family), kNoModeCode while no engine runs
+constexpr uint32_t kNoModeCode = 0;
 extern uintptr_t gEditorDialogWnd;    // the open modeless engine dialog window (0 = none)
 extern int32_t gDialogueResult;       // a command code the shell stored for the current mode's next step (0 = none)
 extern int32_t gFunctionBarShown;     // the user has the function bar on

@@ -137,9 +137,11 @@ void ShellTimerTick() { RedrawFrame(); }
 
 // The engine's exit ends its run for the view: nothing steps, sizes or
 // paints through the engine's freed blocks afterwards.
+// The run's end: no mode runs (a run started again enters its own).
 void EngineStopped() {
     gEngineRunning = 0;
     gViewSized = 0;
+    gModeCode = kNoModeCode;
 }
 
 void StartShellTimer() {
@@ -394,7 +396,9 @@ int32_t StartEngineRun() {
     gEngineStateFlags = gSavedEngineStateFlags;
     gConfigDisplayMode = gDisplayMode = gViewerDisplayMode = kFillDisplayMode;
     gShellBusy = 0;
+    // The run's frames and passes count from its start.
     gFrames = 0;
+    gPassCount = 0;
     return 1;
 }
 

@@ -108,6 +108,8 @@ TEST(Program, AMissingWorldIsReportedAndTheDefaultWorldRuns) {
 // Closing asks to save changes first: Cancel keeps the program running,
 // Discard lets it close.
 TEST(Program, CloseAsksToSaveChanges) {
+    // No window place saved yet (an earlier test's close saved one).
+    SettingsWrite("Preferences", "Position", "");
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
     gDirtyFlags = CHUNKBIT_WORLD;

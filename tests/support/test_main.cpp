@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "host/headless/headless_host.h"
+#include "platform/settings.h"
 #include "shell/core/preferences.h"
 #include "shell/core/properties_dialogs.h"
 #include "tests/support/test_support.h"
@@ -15,9 +18,16 @@ namespace {
 // Every test starts with the headless host's scripts and records empty: an
 // answer, a file choice or a dialog script an earlier test queued and left
 // unused answers for no later one, and what a test finds recorded is its own.
+// So do the settings: each test reads and writes a settings folder of its
+// own, empty but for the switch that keeps the hint after the first
+// insertion away (its tests put it back), so that what an earlier test saved
+// (a preference, a display mode, a box's "do not show again") is not read.
 class FreshScripts : public ::testing::EmptyTestEventListener {
 public:
+    explicit FreshScripts(std::string folder) : folder_(std::move(folder)) {}
     void OnTestStart(const ::testing::TestInfo&) override {
+        SettingsUseFolder(folder_ + "/settings-" + std::to_string(++tests_));
+        WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 0);
         HeadlessClearAlertAnswers();
         HeadlessClearAlerts();
         HeadlessClearFileChoices();
@@ -28,6 +38,10 @@ public:
         HeadlessDialogs().ClearQueue();
         HeadlessDialogs().ClearRuns();
     }
+
+private:
+    std::string folder_;
+    int tests_ = 0;
 };
 
 }  // namespace
@@ -40,8 +54,8 @@ int main(int argc, char** argv) {
     // thread held.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     InstallTestWatchdog(FW_TEST_TIMEOUT);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshScripts);
     TempDir settings;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshScripts(settings.path()));
     // What the program adds to the user's data folder lands in the test's own.
     ::setenv("XDG_DATA_HOME", (settings.path() + "/data").c_str(), 1);
     HeadlessStart(settings.path());

@@ -129,6 +129,7 @@ TEST(MenuCaptions, TitlesBecomeCaptions) {
 }
 
 TEST(MenuCaptions, CaptionsKeptAndMissingMenusChangeNothing) {
+    ForgetShownMenuName();  // an earlier test's world may have shown its menu
     EXPECT_EQ(SetFunctionBarCaption(2, "Jump"), 0);  // no bar window: stored only
     EXPECT_EQ(FunctionBarCaption(2), "Jump");
     EXPECT_EQ(SetFunctionBarCaption(8, "Nine"), 0);

@@ -54,6 +54,9 @@ struct DxfDialogs : ::testing::Test {
     void TearDown() override {
         ClosePolledWindows();
         gDialogueData = nullptr;
+        // The blocks a test put into the host's table go with it, as a
+        // conversion's end takes them: the next conversion starts with none.
+        FinishDxfConversion();
     }
 };
 

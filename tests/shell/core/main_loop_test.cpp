@@ -4,6 +4,7 @@
 
 #include "devices/builtin_devices.h"
 #include "engine/core/device_library.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
@@ -25,10 +26,14 @@ void FrameEnd() {
 // The engine on the shipped default world, started as the program starts it
 // (the display sized to a window of 640 x 480).
 void StartWorld() {
+    gFrames = 0;
     ASSERT_EQ(StartEngine(), 1);
     gStartupDone = 1;
     SizeDisplayToView(640, 480);
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&FrameEnd);
+    // The pump has done no idle work yet, as in a program just started (an
+    // earlier test's pumps may have found the queue empty and idled).
+    gIdleCount = 0;
 }
 
 // A chain of `n` jobs, each posting the next; the last runs `last`.
@@ -40,12 +45,21 @@ void PostChain(int n, std::function<void()> last) {
     HeadlessPost([n, last] { PostChain(n - 1, last); });
 }
 
+// The engine a test started stops at its end, as the program's end stops
+// it: the next test starts its own.
+struct MainLoop : ::testing::Test {
+    void TearDown() override {
+        gAtFrameEnd = nullptr;
+        RunExitRoutines();
+    }
+};
+
 }  // namespace
 
 // Passes: 1 idle (empty queue), step 1 | 2 no idle (idle done), step 2 posts |
 // 3 the work runs, idle again, step 3 | 4 step 4 | 5 step 5 asks to quit |
 // 6 the pump answers 0 and the loop ends.
-TEST(MainLoop, StepsEveryPassAndIdlesOncePerEmptyQueue) {
+TEST_F(MainLoop, StepsEveryPassAndIdlesOncePerEmptyQueue) {
     StartWorld();
     int ran = 0;
     gAtFrameEnd = [&](int frame) {
@@ -70,7 +84,7 @@ TEST(MainLoop, StepsEveryPassAndIdlesOncePerEmptyQueue) {
 // rounds each at most); the view step waits while gSkipViewStep is set, and
 // the pass counter with it. The last job clears it in pass 3, which then
 // idles and steps; step 2 asks to quit.
-TEST(MainLoop, SkippedStepsDoNotCountAndBusyQueuesDoNotStopTheLoop) {
+TEST_F(MainLoop, SkippedStepsDoNotCountAndBusyQueuesDoNotStopTheLoop) {
     StartWorld();
     gSkipViewStep = 1;
     int32_t idle = HeadlessIdleCalls();
@@ -85,7 +99,7 @@ TEST(MainLoop, SkippedStepsDoNotCountAndBusyQueuesDoNotStopTheLoop) {
 }
 
 // A step that answers 0 closes the frame; here that ends the loop.
-TEST(MainLoop, StepAnsweringQuitClosesTheFrame) {
+TEST_F(MainLoop, StepAnsweringQuitClosesTheFrame) {
     StartWorld();
     gAtFrameEnd = [](int frame) {
         if (frame == 3) gNextModeCode = MODE_QUIT;
@@ -95,19 +109,20 @@ TEST(MainLoop, StepAnsweringQuitClosesTheFrame) {
     EXPECT_EQ(gPassCount, 3u);
 }
 
-TEST(MainLoop, WithoutTheEngineTheFrameworkLoopRuns) {
+TEST_F(MainLoop, WithoutTheEngineTheFrameworkLoopRuns) {
     gEngineRunning = 0;
+    const uint32_t passes = gPassCount;  // an earlier run's
     int ran = 0;
     HeadlessPost([&] { ++ran; });
     HeadlessPost([] { HeadlessRequestQuit(); });
     EXPECT_EQ(RunMainLoop(), 0);
     EXPECT_EQ(ran, 1);
-    EXPECT_EQ(gPassCount, 0u);
+    EXPECT_EQ(gPassCount, passes);  // no pass counted
 }
 
 // The menus are greyed once when an engine dialog takes the input and
 // enabled once when it goes, however often the idle work runs.
-TEST(MainLoop, MenusGreyAndReturnOncePerChange) {
+TEST_F(MainLoop, MenusGreyAndReturnOncePerChange) {
     int32_t changes = HeadlessMenuGreyChanges();
     gEditorDialogWnd = 1;
     for (int i = 0; i < 3; ++i) {
@@ -126,7 +141,7 @@ TEST(MainLoop, MenusGreyAndReturnOncePerChange) {
     EXPECT_EQ(HeadlessMenuGreyChanges() - changes, 2);
 }
 
-TEST(MainLoop, RandomSeedOfTheLocalTime) {
+TEST_F(MainLoop, RandomSeedOfTheLocalTime) {
     // ((((s << 8) + m) << 15) + h * 320 + d) << 3, wrapping at 32 bits.
     EXPECT_EQ(RandomSeedFromTime(0, 0, 0, 1), 8u);
     EXPECT_EQ(RandomSeedFromTime(0, 1, 2, 3), ((1u << 15) + 643u) << 3);

@@ -26,6 +26,9 @@ struct WarehouseFixture : ::testing::Test {
         root = dir.path() + "/";
         fs::copy(BuildDataDir() + "/Warehouse", root, fs::copy_options::recursive);
     }
+    // A help hit test names the item's help file for the help request that
+    // follows it; a test that asks no help leaves none named.
+    void TearDown() override { gPendingHelpFile.clear(); }
     void Build() {
         objects.Construct(root, nullptr, "Objects/", WAREHOUSE_OBJECTS);
         sounds.Construct(root, nullptr, "Sounds/", WAREHOUSE_SOUNDS);
