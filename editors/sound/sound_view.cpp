@@ -217,11 +217,17 @@ void DrawWaveform(int32_t refresh) {
     uint8_t* m = gSoundMenuData;
     int16_t flags = LoadI16(m, SNDMENU_FLAGS);
     const int16_t countdown = LoadI16(m, SNDMENU_TEXT_COUNTDOWN);
+    // The prompt stands on the status line in place of the fields for its
+    // redraws; the waveform is drawn meanwhile, so that the user sees what
+    // the command that gave the prompt did.
     if (countdown > 0) {
         StoreI16(m, SNDMENU_TEXT_COUNTDOWN, int16_t(countdown - 1));
-        StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_SHOW_TEXT));
+        flags = int16_t(flags | SNDFLAG_SHOW_TEXT);
     } else {
         flags = int16_t(flags & ~SNDFLAG_SHOW_TEXT);
+    }
+    StoreI16(m, SNDMENU_FLAGS, flags);
+    {
         if (!gSoundEditRecord) {
             StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_NO_SOUND));
         } else {
