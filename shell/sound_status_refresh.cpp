@@ -24,6 +24,7 @@ enum : int {
     kFieldCount,
 };
 constexpr size_t kNameMax = 32;
+constexpr size_t kPromptMax = 159;  // the editor's prompt buffer less its NUL
 
 std::string SoundName(const uint8_t* block) {
     const Ref32 r = LoadU32(block, SNDMENU_NAME);
@@ -40,11 +41,20 @@ float FloatAt(const uint8_t* block, int32_t at) {
 
 bool NoSound(const uint8_t* block) { return (LoadI16(block, SNDMENU_FLAGS) & SNDFLAG_NO_SOUND) != 0; }
 
+// The editor's prompt while it shows in place of the fields, else empty.
+std::string Prompt(const uint8_t* block) {
+    if (!(LoadI16(block, SNDMENU_FLAGS) & SNDFLAG_SHOW_TEXT)) return {};
+    const Ref32 r = LoadU32(block, SNDMENU_TEXT);
+    const char* p = r ? static_cast<const char*>(PtrOf(r)) : nullptr;
+    if (!p || !ArenaContains(p)) return {};
+    return std::string(p, strnlen(p, kPromptMax));
+}
+
 }  // namespace
 
 std::vector<std::string> SoundStatusTexts(const unsigned char* block) {
     std::vector<std::string> f(kFieldCount);
-    if (!block || NoSound(block)) return f;
+    if (!block || NoSound(block) || !Prompt(block).empty()) return f;
     f[FIELD_NAME] = SoundName(block);
     f[FIELD_NUMBER] = FormatChecked(Msg(MSG_FMT_SOUND_NUMBER), {int32_t(LoadI16(block, SNDMENU_NUMBER))});
     const int32_t length = LoadI32(block, SNDMENU_LENGTH);
@@ -65,7 +75,10 @@ std::vector<std::string> SoundStatusTexts(const unsigned char* block) {
 }
 
 std::string SoundStatusMessage(const unsigned char* block) {
-    return block && NoSound(block) ? Msg(MSG_NO_SOUNDS) : "";
+    if (!block) return "";
+    const std::string prompt = Prompt(block);
+    if (!prompt.empty()) return prompt;
+    return NoSound(block) ? Msg(MSG_NO_SOUNDS) : "";
 }
 
 void RefreshSoundStatusBar(CEditorStatusBar& bar) {

@@ -53,7 +53,8 @@ enum : uint32_t {
     SOUNDCMD_RECORD = 0x4D010030,
     SOUNDCMD_HISTORY = 0x4D010032,
     SOUNDCMD_SELECT_ALL = 0x4D010031,
+    SOUNDCMD_REDO = 0x4D010033,  // Edit > Redo: the step Undo took back last, done again
 };
 
 // The editor's table has this many rows.
-constexpr int32_t kSoundCommandCount = 78;
+constexpr int32_t kSoundCommandCount = 79;

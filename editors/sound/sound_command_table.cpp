@@ -10,6 +10,7 @@
 #include "editors/sound/sound_import.h"
 #include "editors/sound/sound_view.h"
 #include "editors/common/editor_system_colours.h"
+#include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 
 namespace {
@@ -56,6 +57,7 @@ constexpr T_COMMANDROW kRows[kSoundCommandCount] = {
     {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Do Nothing"},
     {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},
     {COMMONCMD_UNDO, UndoSoundEdit, W, "Undo"},
+    {SOUNDCMD_REDO, RedoSoundEdit, W, "Redo"},
     {COMMONCMD_DISCARD_CHANGES, DiscardSoundEdits, 0, "Discard Changes"},
     {COMMONCMD_BEHOLDER, ExitToMode<gSoundStepResult, MODE_BEHOLDER>, 0, "switch to the viewer"},
     {COMMONCMD_WORLD_EDITOR, ExitToMode<gSoundStepResult, MODE_WORLD_EDITOR>, 0, "World Editor"},
@@ -124,5 +126,7 @@ bool SoundCommandAvailable(uint32_t code) {
         SOUNDCMD_PASTE_ADD, SOUNDCMD_PASTE_MERGE, SOUNDCMD_REVERSE, SOUNDCMD_CROP, SOUNDCMD_DUPLICATE, SOUNDCMD_RESAMPLE};
     const bool needsSound = std::find(std::begin(kNeedSound), std::end(kNeedSound), code) != std::end(kNeedSound);
     if (needsSound && !gSoundEditRecord) return false;
+    // Redo is grey until Undo took a step back.
+    if (code == SOUNDCMD_REDO && !RedoStepHeld()) return false;
     return CommandAvailable(kTable, code, SoundCmd_NotAvailable);
 }

@@ -7,7 +7,11 @@
 void OpenSoundFileCommand();
 void SaveSoundFileCommand();
 void NewSoundFileCommand();
+// Undo and Redo of the sound group's newest step; each says on the status
+// line what it did ("Fade in undone", "Fade in redone") or that it found
+// nothing to do.
 void UndoSoundEdit();
+void RedoSoundEdit();
 // After the journal replayed a step of the sound group (Undo, or a redo)
 // that found `slot` current: the totals and name taken from the work record,
 // or the sound the step made current selected.

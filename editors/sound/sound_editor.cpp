@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "editors/sound/sound_commands.h"
@@ -314,8 +315,16 @@ void StoreEditedSound() {
 
 void UndoSoundEdit() {
     const int16_t slot = gSoundCurrentSlot;
-    UndoLastStep(UNDO_GROUP_SOUND);
+    const std::string done = UndoLastStep(UNDO_GROUP_SOUND);
     SoundJournalReplayed(slot);
+    ShowSoundPrompt(done.c_str());
+}
+
+void RedoSoundEdit() {
+    const int16_t slot = gSoundCurrentSlot;
+    const std::string done = RedoLastStep(UNDO_GROUP_SOUND);
+    SoundJournalReplayed(slot);
+    ShowSoundPrompt(done.c_str());
 }
 
 void SoundJournalReplayed(int16_t slot) {

@@ -39,6 +39,7 @@ constexpr int32_t kRecordSpareBytes = 2;
 
 char* gStatusName;  // engine blocks: the menu area holds their Ref32
 char* gStatusText;
+char* gPromptText;  // the status line's prompt (SNDMENU_TEXT)
 
 int32_t Middle() { return (CurrentScreenHeight() - kWaveStatusRoom) / 2; }
 
@@ -140,20 +141,34 @@ int32_t SoundSampleToX(int32_t s) {
 bool AllocateSoundStatusTexts() {
     if (!gStatusName) gStatusName = static_cast<char*>(AllocMemory(kNameTextSize));
     if (!gStatusText) gStatusText = static_cast<char*>(AllocMemory(kStatusTextSize));
-    if (!gStatusName || !gStatusText) return false;
+    if (!gPromptText) gPromptText = static_cast<char*>(AllocMemory(kStatusTextSize));
+    if (!gStatusName || !gStatusText || !gPromptText) return false;
     StoreText(gStatusName, kNameTextSize, "");
     StoreText(gStatusText, kStatusTextSize, Msg(MSG_NO_SOUNDS));
+    StoreText(gPromptText, kStatusTextSize, "");
     StoreU32(gSoundMenuData, SNDMENU_NAME, RefOf(gStatusName));
     StoreU32(gSoundMenuData, SNDMENU_STATUS_TEXT, RefOf(gStatusText));
+    StoreU32(gSoundMenuData, SNDMENU_TEXT, RefOf(gPromptText));
     return true;
 }
 
 void FreeSoundStatusTexts() {
     FreeMemory(gStatusName);
     FreeMemory(gStatusText);
-    gStatusName = gStatusText = nullptr;
+    FreeMemory(gPromptText);
+    gStatusName = gStatusText = gPromptText = nullptr;
     StoreU32(gSoundMenuData, SNDMENU_NAME, 0);
     StoreU32(gSoundMenuData, SNDMENU_STATUS_TEXT, 0);
+    StoreU32(gSoundMenuData, SNDMENU_TEXT, 0);
+    StoreI16(gSoundMenuData, SNDMENU_TEXT_COUNTDOWN, 0);
+}
+
+void ShowSoundPrompt(const char* text) {
+    if (gPromptText && text && *text) {
+        StoreText(gPromptText, kStatusTextSize, text);
+        StoreI16(gSoundMenuData, SNDMENU_TEXT_COUNTDOWN, kSoundPromptRedraws);
+    }
+    DrawWaveform(1);
 }
 
 void UpdateSoundStatus() {
@@ -202,11 +217,17 @@ void DrawWaveform(int32_t refresh) {
     uint8_t* m = gSoundMenuData;
     int16_t flags = LoadI16(m, SNDMENU_FLAGS);
     const int16_t countdown = LoadI16(m, SNDMENU_TEXT_COUNTDOWN);
+    // The prompt stands on the status line in place of the fields for its
+    // redraws; the waveform is drawn meanwhile, so that the user sees what
+    // the command that gave the prompt did.
     if (countdown > 0) {
         StoreI16(m, SNDMENU_TEXT_COUNTDOWN, int16_t(countdown - 1));
-        StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_SHOW_TEXT));
+        flags = int16_t(flags | SNDFLAG_SHOW_TEXT);
     } else {
         flags = int16_t(flags & ~SNDFLAG_SHOW_TEXT);
+    }
+    StoreI16(m, SNDMENU_FLAGS, flags);
+    {
         if (!gSoundEditRecord) {
             StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_NO_SOUND));
         } else {

@@ -37,6 +37,11 @@ void UpdateSoundStatus();
 // The status texts' engine blocks (the menu area holds their Ref32).
 bool AllocateSoundStatusTexts();
 void FreeSoundStatusTexts();
+// Shows `text` on the status line in place of the fields until the
+// waveform was drawn again kSoundPromptRedraws times; an empty text shows
+// nothing. Redraws the waveform.
+constexpr int16_t kSoundPromptRedraws = 2;
+void ShowSoundPrompt(const char* text);
 
 // ---- commands ------------------------------------------------------------------------------------------
 void ZoomInCommand();

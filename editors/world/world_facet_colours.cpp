@@ -21,6 +21,7 @@
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
+#include "engine/run/display.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
@@ -148,6 +149,12 @@ void MarkShapeUsersDirty(int16_t object) {
 void RefreshEditorView() {
     if (gEditorKind == EDITOR_SHAPE) {
         if (gShapeEditorRefresh) gShapeEditorRefresh(false);
+        return;
+    }
+    if (gEditorKind == EDITOR_IMAGE) {
+        // The image editor's picture stays on the screen; shown again, it
+        // takes the colours the palette has now.
+        PresentFrame();
         return;
     }
     RedrawWorldView();

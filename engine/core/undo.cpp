@@ -220,7 +220,30 @@ struct AfterReplay {
     bool editedShape = false;
     bool viewpoints = false;
     bool horizon = false;
+    bool palette = false;  // the palette's colours or colour information came back
 };
+
+// Whether `n` bytes at `at` lie in the working palette's colours or colour
+// information, which the display device holds copies of.
+bool InPaletteTables(const uint8_t* at, int32_t n) {
+    auto inside = [at, n](const uint8_t* table, int32_t size) {
+        return table != nullptr && at >= table && at + n <= table + size;
+    };
+    return inside(gPaletteRgb, kPaletteRgbBytes) || inside(gPaletteColourInfo, kPaletteColourInfoBytes);
+}
+
+// Sends the palette's colour information and colours to the display device again.
+void ResendPalette() {
+    if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0 && gPaletteColourInfo) {
+        T_PALETTERANGE shading{0, 256, gPaletteColourInfo};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_SHADING, &shading);
+    }
+    StopAllSounds();
+    if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0 && gPaletteRgb) {
+        T_PALETTERANGE palette{0, 256, gPaletteRgb};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_PALETTE, &palette);
+    }
+}
 
 bool ReplaceWorld(const Record& r, uint8_t* at) {
     bool lower = r.kind == UNDO_KIND_WORLD_RECORDS && gWorldRecordList != nullptr;
@@ -260,19 +283,9 @@ bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
         }
         case UNDO_KIND_ADDRESS:
             std::memcpy(at, r.data(), size_t(r.length));
+            // Colours the display holds copies of go to it once the step is back.
+            if (InPaletteTables(at, r.length)) after->palette = true;
             return true;
-        case UNDO_KIND_PALETTE: {
-            if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0) {
-                T_PALETTERANGE shading{0, 256, gPaletteColourInfo};
-                CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_SHADING, &shading);
-            }
-            StopAllSounds();
-            if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0) {
-                T_PALETTERANGE palette{0, 256, gPaletteRgb};
-                CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_PALETTE, &palette);
-            }
-            return true;
-        }
         case UNDO_KIND_IMAGES:
             return ResizeImageBlock(at, r.length, r.aux, gImageBlock + gImageBlockCapacity, r.data()) == 0 &&
                    gOutOfMemoryFlag == 0;
@@ -326,6 +339,7 @@ void Finish(const AfterReplay& after) {
     if (after.editedShape) IndexCurrentShapeSections();
     if (after.viewpoints) BuildViewpointTables(GetObjectAttr(0, ATTR_VIEWPOINTS));
     if (after.horizon) ReloadHorizonColours();
+    if (after.palette) ResendPalette();
 }
 
 const char* Fail(int32_t group) {
@@ -397,6 +411,17 @@ ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* 
         }
         if (left % 10 == 0) ShowProgress(group, way, out.name, left);
         if (r.kind == UNDO_KIND_STEP) continue;
+        if (r.kind == UNDO_KIND_PALETTE) {
+            // A marker without bytes: the palette is sent to the display once
+            // the whole step is back; the inverse keeps the marker.
+            if (w) {
+                w -= UNDOREC_HEADER_SIZE;
+                assert(w >= inverse + UNDOREC_HEADER_SIZE);
+                WriteHeader(w, r.group, r.kind, 0, 0, r.offset);
+            }
+            after.palette = true;
+            continue;
+        }
         uint8_t* at = CurrentRange(r);
         if (at == nullptr) {
             out.ok = false;

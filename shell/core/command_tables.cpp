@@ -727,6 +727,7 @@ T_MENUITEM SoundFilePopup() {
 T_MENUITEM SoundEditPopup() {
     return Popup("&Edit", {
         Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Item(ID_EDIT_REDO, "&Redo"),
         Item(ID_SHAPE_DISCARD_CHANGES, "&Discard Changes"),
         Separator(),
         Item(ID_SOUND_CUT, "Cu&t\tCtrl+X"),

@@ -185,7 +185,7 @@ const T_MENUCOMMANDMAP kResourceEditorMap[] = {
 };
 static_assert(sizeof kResourceEditorMap / sizeof kResourceEditorMap[0] == 72);
 
-// sound editor: 74 rows.
+// sound editor: 75 rows.
 const T_MENUCOMMANDMAP kSoundEditorMap[] = {
     {32858, 0x4D020004}, {32874, 0x4D020005}, {32871, 0x4D020006}, {32870, 0x4D020007}, {32873, 0x4D020024},
     {32846, 0x4D020008}, {32844, 0x4D020009}, {32886, 0x46000128}, {32845, 0x4D02000A}, {32880, 0x4D020000},
@@ -202,8 +202,9 @@ const T_MENUCOMMANDMAP kSoundEditorMap[] = {
     {33106, 0x4D010015}, {33017, 0x4D010016}, {33032, 0x4D010022}, {33029, 0x4D020021}, {33027, 0x4D020022},
     {32812, 0x4D020025}, {33323, 0x4D020030}, {32813, 0x4D020026}, {32810, 0x4D020027}, {32809, 0x4D020029},
     {32811, 0x4D02002A}, {33166, 0x4D02002B}, {33170, 0x4D020028}, {33171, 0x4D02002C},
+    {57644, 0x4D010033},  // Edit > Redo
 };
-static_assert(sizeof kSoundEditorMap / sizeof kSoundEditorMap[0] == 74);
+static_assert(sizeof kSoundEditorMap / sizeof kSoundEditorMap[0] == 75);
 struct T_MODEMAP {
     uint32_t mode;
     const T_MENUCOMMANDMAP* rows;

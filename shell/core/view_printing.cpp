@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "editors/image/image_canvas.h"
+#include "editors/keyboard/keyboard_picture.h"
+#include "editors/layout/layout_view.h"
+#include "editors/resource/resource_view.h"
 #include "editors/shape/shape_views.h"
+#include "editors/sound/sound_view.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -34,8 +39,23 @@ void DrawCurrentEditor() {
         case EDITOR_SHAPE:
             RedrawShapeEditor(0);
             break;
+        case EDITOR_LAYOUT:
+            DrawLayoutView();
+            break;
+        case EDITOR_KEYBOARD:
+            DrawKeyTable();
+            break;
+        case EDITOR_IMAGE:
+            DrawImageEditorView();
+            break;
+        case EDITOR_RESOURCE:
+            RefreshResourceEditor();
+            break;
+        case EDITOR_SOUND:
+            DrawWaveform(0);
+            break;
         default:
-            // The editors without a drawing of their own here, and the viewer.
+            // The viewer (and the moment between two modes): one frame of the world.
             BeholderFrameStep();
             break;
     }

@@ -621,3 +621,47 @@ TEST(ImageEditorProgram, ToolPointersCrossHairAndTheCarriedBrush) {
         }
     RunExitRoutines();
 }
+
+// View > Palette... in the image editor: while the Palette window is open
+// the screen goes on showing the image editor's picture (the tile at its
+// place, the canvas around it), not a frame of the world; Cancel closes it.
+TEST(ImageEditorProgram, ThePaletteWindowLeavesTheEditorsPictureOnScreen) {
+    TempDir dir;
+    const std::string world = dir.file("Coloured World.ZQL");
+    const std::string tiles = dir.file("TILES.SPR");
+    WriteBytes(tiles, TileFile());
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    StartProgramOn(app, world, true);
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    QueueFileChoice(tiles);
+    EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
+    Passes(2);
+    ASSERT_EQ(gCurrentImage, 1);
+    // Image pixel (x, y) of the 4 x 3 tile is 20 + 4y + x; the canvas
+    // around it shows the display colour.
+    const QPoint tile(gImagePlace.x + 2, gImagePlace.y + 1), canvas(2, 2);
+    const int around = ShownAt(canvas.x(), canvas.y());
+    ASSERT_EQ(ShownAt(tile.x(), tile.y()), 26);
+    int tileWhileOpen = -1, canvasWhileOpen = -1;
+    auto paletteWindow = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Palette")) return w;
+        return nullptr;
+    };
+    WhenShown user(paletteWindow, [&](QWidget* w) {
+        Passes(3);
+        tileWhileOpen = ShownAt(tile.x(), tile.y());
+        canvasWhileOpen = ShownAt(canvas.x(), canvas.y());
+        ShootScreen("-palette");
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Cancel")) b->click();
+    });
+    EnabledMenuItem(ID_WORLD_PALETTE)->trigger();
+    PassesUntil([&] { return user.shown && !paletteWindow(); });
+    EXPECT_EQ(tileWhileOpen, 26) << "the tile stays on screen";
+    EXPECT_EQ(canvasWhileOpen, around) << "the canvas stays on screen";
+    RunExitRoutines();
+}

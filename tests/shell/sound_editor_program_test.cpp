@@ -462,3 +462,79 @@ TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
 
     RunExitRoutines();
 }
+
+// Three changes to a sound (Fade In, Reverse, Fade Out of the whole sound),
+// then Edit > Undo three times and Edit > Redo three times: each step takes
+// the samples back to what they were before it (or again to what it made),
+// and the status line says "Undone" or "Redone" in place of the fields. Redo
+// is grey until Undo took a step back and again once every step is redone;
+// a new change after an Undo leaves nothing to redo.
+TEST(SoundEditorUndoProgram, UndoAndRedoWalkThreeStepsAndSaySo) {
+    TempDir dir;
+    const std::string world = dir.file("Walked World.ZQL");
+    const std::string wave = dir.file("CHIME.WAV");
+    WriteBytes(wave, ChimeWave(4000));
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
+    ASSERT_EQ(gSoundTotalSamples, 4000);
+    CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_SOUND_STATUS);
+    ASSERT_NE(bar, nullptr);
+    auto samples = [] { return Bytes(gSoundEditRecord + 12, gSoundEditRecord + 12 + 4000); };
+    auto redoEnabled = [] {
+        ShowMenus();
+        QAction* redo = MenuAction(ID_EDIT_REDO);
+        EXPECT_NE(redo, nullptr) << "the Edit menu has Redo";
+        return redo && redo->isEnabled();
+    };
+    auto said = [bar] {
+        Passes(2);
+        return bar->Message()->isVisible() ? bar->Message()->text().toStdString() : std::string();
+    };
+    EnabledMenuItem(ID_SOUND_SELECT_ALL)->trigger();
+    Passes(2);
+    std::vector<Bytes> states = {samples()};
+    for (uint32_t change : {ID_SOUND_FADE_IN, ID_SOUND_REVERSE, ID_SOUND_FADE_OUT}) {
+        EnabledMenuItem(change)->trigger();
+        Passes(2);
+        states.push_back(samples());
+        ASSERT_NE(states.back(), states[states.size() - 2]) << change;
+    }
+    EXPECT_FALSE(redoEnabled()) << "nothing undone yet";
+    for (int step = 3; step >= 1; --step) {
+        SCOPED_TRACE(step);
+        EnabledMenuItem(ID_EDIT_UNDO)->trigger();
+        EXPECT_EQ(said(), "Undone");
+        EXPECT_FALSE(bar->Field(0)->isVisible()) << "the prompt stands in place of the fields";
+        EXPECT_TRUE(samples() == states[size_t(step - 1)]);
+        EXPECT_TRUE(redoEnabled());
+    }
+    ShootScreen("-undone");
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        EnabledMenuItem(ID_EDIT_REDO)->trigger();
+        EXPECT_EQ(said(), "Redone");
+        EXPECT_TRUE(samples() == states[size_t(step)]);
+    }
+    EXPECT_FALSE(redoEnabled()) << "every step is redone";
+    // Undo, then a new change: the undone step is gone for good.
+    EnabledMenuItem(ID_EDIT_UNDO)->trigger();
+    Passes(2);
+    EXPECT_TRUE(redoEnabled());
+    EnabledMenuItem(ID_SOUND_REVERSE)->trigger();
+    Passes(2);
+    EXPECT_FALSE(redoEnabled());
+    // The prompt goes once the waveform was drawn again: the fields come back.
+    EnabledMenuItem(ID_SOUND_SELECT_ALL)->trigger();
+    Passes(2);
+    EnabledMenuItem(ID_SOUND_SELECT_ALL)->trigger();
+    Passes(2);
+    EXPECT_TRUE(bar->Field(0)->isVisible());
+    EXPECT_EQ(bar->Field(0)->text().toStdString(), "Chime");
+    EXPECT_FALSE(bar->Message()->isVisible());
+    RunExitRoutines();
+}

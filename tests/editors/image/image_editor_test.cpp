@@ -425,7 +425,8 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
 // View > Palette... in the image editor: colour 40's red typed as 200 and
 // OK changes the world's palette at once (its colours and the palette's
 // colour record); the image editor's Undo takes the change back, both of
-// them, and a second Undo finds nothing more to undo.
+// them and the colours the display shows, and a second Undo finds nothing
+// more to undo.
 TEST_F(ImageEditor, APaletteChangeMadeFromHereIsUndoneHere) {
     Load(SampleChunk());
     Enter();
@@ -449,6 +450,8 @@ TEST_F(ImageEditor, APaletteChangeMadeFromHereIsUndoneHere) {
 
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + kPalette), colours);
+    EXPECT_EQ(Bytes(DisplayDeviceSurface().palette, DisplayDeviceSurface().palette + kPalette), colours)
+        << "the display shows the old colours again";
     const Bytes undoneChunk(gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
     EXPECT_NE(std::search(undoneChunk.begin(), undoneChunk.end(), colours.begin(), colours.end()), undoneChunk.end())
         << "the palette's colour record holds the old colours again";

@@ -70,7 +70,7 @@ TEST(CommandRouting, EveryMenuMapRowRoutesToItsCodeAndBack) {
         {MODE_KEYS_EDITOR, 35, {{33176, 0x4D00D000}, {33187, 0x4D00D005}, {32869, 0x4D020015}}},
         {uint32_t(MODE_IMAGE_EDITOR), 75, {{32852, 0x4D00E018}, {33153, 0x4D00E003}, {33282, 0x4D02001B}}},
         {MODE_RESOURCE_EDITOR, 72, {{33193, 0x4D020000}, {33242, 0x4D00F039}, {33212, 0x4D00F045}}},
-        {uint32_t(MODE_SOUND_EDITOR), 74, {{57635, 0x4D010023}, {33032, 0x4D010022}, {32853, 0x4D010004}}},
+        {uint32_t(MODE_SOUND_EDITOR), 75, {{57635, 0x4D010023}, {33032, 0x4D010022}, {32853, 0x4D010004}, {57644, 0x4D010033}}},
     };
     const bool viewing[] = {true, true, false, false, false, false, false, false, false};
     for (size_t m = 0; m < std::size(kMaps); ++m) {
