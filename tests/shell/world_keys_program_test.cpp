@@ -121,7 +121,10 @@ TEST(WorldKeys, EveryMenuShowsEachKeyOnceAndTheWorldEditorShowsItsKeyTable) {
     const T_MENURESOURCE* world = FindMenuResource(kWorldEditorMenuName);
     ASSERT_NE(world, nullptr);
     for (const KeyItem& k : kWorldKeys) EXPECT_EQ(MenuKeyCommand(*world, k.key), k.id) << k.key;
-    EXPECT_EQ(KeysOf(*world).size(), std::size(kWorldKeys) + 1) << "the table's keys and Help's Shift+F1";
+    // Besides the table's keys: Help's Shift+F1 and Hide Window Frame's key,
+    // which brings the frame back while it is hidden.
+    EXPECT_EQ(KeysOf(*world).size(), std::size(kWorldKeys) + 2) << "the table's keys, Shift+F1 and Ctrl+Shift+F";
+    EXPECT_EQ(MenuKeyCommand(*world, "Ctrl+Shift+F"), uint32_t(ID_HIDE_WINDOW_FRAME));
 }
 
 TEST(WorldKeysProgram, TheKeysTheMenusShowRunTheirItems) {

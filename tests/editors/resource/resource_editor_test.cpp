@@ -572,14 +572,16 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(FindResourceCommand(COMMONCMD_RESOURCE_EDITOR), nullptr);
     EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
-    EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
     EXPECT_TRUE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
+    // A control command has nothing to work on until a dialogue is shown.
+    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
     // A held button: Next Dialog chosen with a pointer press runs once, the
     // same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     gResCurrentDialogue = 0;
     LoadCurrentDialogue();
+    EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
     gMouseState->buttons = 1;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     // The clock stands still, so the repeat comes within the guard however
@@ -637,7 +639,6 @@ TEST_F(ResourceEditor, ArrangementsGiveTheWorkedRectangles) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(ResourceCommandName(k.code));
-        ASSERT_TRUE(ResourceCommandAvailable(k.code));
         if (&k != cases) TearDown(), SetUp();
         ASSERT_TRUE(CreateDialogueFromTemplate(1));
         const int32_t rootSlots[4] = {10, 10, 200, 150};
@@ -650,6 +651,7 @@ TEST_F(ResourceEditor, ArrangementsGiveTheWorkedRectangles) {
         const Bytes before = WorldBytes();
         ClearSelection();
         for (int item : {3, 2, 1}) AddToSelection(item);
+        ASSERT_TRUE(ResourceCommandAvailable(k.code));
         Command(k.code);
         EXPECT_EQ(GetItemRect(1, nullptr), k.a);
         EXPECT_EQ(GetItemRect(2, nullptr), k.b);
