@@ -514,6 +514,23 @@ void PointAt(QPoint at) {
     Passes(2);
 }
 
+// The program started on a world saved as `name` in `dir`, in the image
+// editor with the 4 x 3 tile file opened (image 1 current).
+void OpenTheTileInTheImageEditor(const TempDir& dir, const char* name, CWinKMXApp& app) {
+    const std::string world = dir.file(name);
+    const std::string tiles = dir.file("TILES.SPR");
+    WriteBytes(tiles, TileFile());
+    SaveDefaultWorld(world);
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    QueueFileChoice(tiles);
+    EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
+    Passes(2);
+    ASSERT_EQ(gCurrentImage, 1);
+}
+
 }  // namespace
 
 // Over the picture each tool shows its pointer: Draw the pencil, Fill the
@@ -526,19 +543,8 @@ void PointAt(QPoint at) {
 // magnifier, and both show the tile again once the pointer leaves.
 TEST(ImageEditorProgram, ToolPointersCrossHairAndTheCarriedBrush) {
     TempDir dir;
-    const std::string world = dir.file("Pointed World.ZQL");
-    const std::string tiles = dir.file("TILES.SPR");
-    WriteBytes(tiles, TileFile());
-    SaveDefaultWorld(world);
     CWinKMXApp app;
-    StartProgramOn(app, world, true);
-    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
-    Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
-    QueueFileChoice(tiles);
-    EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
-    Passes(2);
-    ASSERT_EQ(gCurrentImage, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenTheTileInTheImageEditor(dir, "Pointed World.ZQL", app));
     // The magnifier stays as the editor was left: off to begin with.
     if (gMagnifierOn) {
         EnabledMenuItem(ID_IMAGE_MAGNIFY_WINDOW)->trigger();
@@ -627,19 +633,8 @@ TEST(ImageEditorProgram, ToolPointersCrossHairAndTheCarriedBrush) {
 // place, the canvas around it), not a frame of the world; Cancel closes it.
 TEST(ImageEditorProgram, ThePaletteWindowLeavesTheEditorsPictureOnScreen) {
     TempDir dir;
-    const std::string world = dir.file("Coloured World.ZQL");
-    const std::string tiles = dir.file("TILES.SPR");
-    WriteBytes(tiles, TileFile());
-    SaveDefaultWorld(world);
     CWinKMXApp app;
-    StartProgramOn(app, world, true);
-    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
-    Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
-    QueueFileChoice(tiles);
-    EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
-    Passes(2);
-    ASSERT_EQ(gCurrentImage, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenTheTileInTheImageEditor(dir, "Coloured World.ZQL", app));
     // Image pixel (x, y) of the 4 x 3 tile is 20 + 4y + x; the canvas
     // around it shows the display colour.
     const QPoint tile(gImagePlace.x + 2, gImagePlace.y + 1), canvas(2, 2);

@@ -133,6 +133,21 @@ void ImportSound(const std::string& wave, const QString& name) {
              [&] { import->trigger(); });
 }
 
+// The program started on a world saved as `worldName` in `dir`, in the sound
+// editor, with `wave` (written there as `waveName`) imported as `sound`.
+void StartTheSoundEditorWith(const TempDir& dir, const char* worldName, CWinKMXApp& app, const char* waveName,
+                             const Bytes& wave, const QString& sound) {
+    const std::string world = dir.file(worldName);
+    const std::string path = dir.file(waveName);
+    WriteBytes(path, wave);
+    SaveDefaultWorld(world);
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    ASSERT_NO_FATAL_FAILURE(ImportSound(path, sound));
+}
+
 }  // namespace
 
 TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
@@ -357,16 +372,9 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
 TEST(SoundEditorProgram, SoundsSavedUnderAWaveNameGoToASoundFileOfTheirOwnName) {
     DummyAudio audio;
     TempDir dir;
-    const std::string world = dir.file("Sounding World.ZQL");
-    const std::string wave = dir.file("CHIME.WAV");
-    WriteBytes(wave, ChimeWave(2000));
-    SaveDefaultWorld(world);
     CWinKMXApp app;
-    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
-    EnabledMenuItem(ID_MODE_SOUND)->trigger();
-    Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
-    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
+    ASSERT_NO_FATAL_FAILURE(
+        StartTheSoundEditorWith(dir, "Sounding World.ZQL", app, "CHIME.WAV", ChimeWave(2000), QStringLiteral("Chime")));
 
     WhenShown list(ShownPickList, [](QWidget*) { EXPECT_TRUE(ChooseInPickList(QStringLiteral("Chime"))); });
     QString offered;
@@ -407,20 +415,12 @@ TEST(SoundEditorProgram, SoundsSavedUnderAWaveNameGoToASoundFileOfTheirOwnName) 
 TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
     DummyAudio audio;
     TempDir dir;
-    const std::string world = dir.file("Humming World.ZQL");
-    const std::string wave = dir.file("HUM.WAV");
     constexpr int kFrames = 33075;  // 1.5 s at 22050 Hz
     std::vector<int> square;  // amplitude 6000, 50 samples a half
     for (int i = 0; i < kFrames; ++i) square.push_back((i / 50) % 2 ? 6000 : -6000);
     const Bytes file = MonoWave(22050, 16, square);
-    WriteBytes(wave, file);
-    SaveDefaultWorld(world);
     CWinKMXApp app;
-    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
-    EnabledMenuItem(ID_MODE_SOUND)->trigger();
-    Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
-    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Hum")));
+    ASSERT_NO_FATAL_FAILURE(StartTheSoundEditorWith(dir, "Humming World.ZQL", app, "HUM.WAV", file, QStringLiteral("Hum")));
     ASSERT_EQ(CountSounds(), 1);
     ASSERT_EQ(gSoundTotalSamples, kFrames);
 
@@ -471,16 +471,9 @@ TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
 // a new change after an Undo leaves nothing to redo.
 TEST(SoundEditorUndoProgram, UndoAndRedoWalkThreeStepsAndSaySo) {
     TempDir dir;
-    const std::string world = dir.file("Walked World.ZQL");
-    const std::string wave = dir.file("CHIME.WAV");
-    WriteBytes(wave, ChimeWave(4000));
-    SaveDefaultWorld(world);
     CWinKMXApp app;
-    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
-    EnabledMenuItem(ID_MODE_SOUND)->trigger();
-    Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
-    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
+    ASSERT_NO_FATAL_FAILURE(
+        StartTheSoundEditorWith(dir, "Walked World.ZQL", app, "CHIME.WAV", ChimeWave(4000), QStringLiteral("Chime")));
     ASSERT_EQ(gSoundTotalSamples, 4000);
     CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_SOUND_STATUS);
     ASSERT_NE(bar, nullptr);
