@@ -170,6 +170,8 @@ TEST(Program, CloseAsksToSaveChanges) {
     EXPECT_TRUE(gMainFrame->close());
     EXPECT_FALSE(Setting("Preferences", "Position").empty());
     RunExitRoutines();
+    // The changes were made up by this test alone: a later frame has none to ask about.
+    gDirtyFlags = 0;
 }
 
 // Numbers stay in the C form under a user's locale that writes "3,50".
