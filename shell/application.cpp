@@ -178,7 +178,8 @@ void CWinKMXApp::RegisterHomeFolder() {
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // Clear the queued file; take the time zone; register the framework
-    // dialogs the bridge serves.
+    // dialogs the bridge serves. The run starts with no quit request pending.
+    ClearShellQuitRequest();
     gQueuedFileName[0] = 0;
     gGreetUser = 1;
     RegisterWorldEditorDialogs();

@@ -131,3 +131,4 @@ void InstallQtLoopHost() {
 
 void RequestShellQuit() { gQuitRequested = true; }
 bool ShellQuitRequested() { return gQuitRequested; }
+void ClearShellQuitRequest() { gQuitRequested = false; }

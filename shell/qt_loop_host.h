@@ -15,3 +15,6 @@ void InstallQtLoopHost();
 // The frame closed or the application was asked to quit.
 void RequestShellQuit();
 bool ShellQuitRequested();
+// A program run starts with no quit request: one an earlier run left (its
+// frame closed without its loop running to the end) was that run's.
+void ClearShellQuitRequest();

@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/core/engine_state.h"
@@ -36,6 +38,45 @@ std::string Setting(const char* section, const char* name) {
     SettingsRead(section, name, v);
     return v;
 }
+
+// Puts back, when it ends, the window place and bar layout the user's settings
+// held when it began (absent ones are removed again): a frame closed before any
+// event laid it out saves a place too small for a view, which every later start
+// would take.
+class KeptWindowPlace {
+public:
+    KeptWindowPlace() {
+        const std::unique_ptr<QSettings> s = UserSettings();
+        position_ = s->value(kPositionKey);
+        s->beginGroup(kBarsGroup);
+        for (const QString& key : s->childKeys()) bars_.append({key, s->value(key)});
+    }
+    ~KeptWindowPlace() {
+        const std::unique_ptr<QSettings> s = UserSettings();
+        if (position_.isValid())
+            s->setValue(kPositionKey, position_);
+        else
+            s->remove(kPositionKey);
+        s->remove(kBarsGroup);
+        s->beginGroup(kBarsGroup);
+        for (const auto& [key, value] : bars_) s->setValue(key, value);
+        s->endGroup();
+        s->sync();
+    }
+    KeptWindowPlace(const KeptWindowPlace&) = delete;
+    KeptWindowPlace& operator=(const KeptWindowPlace&) = delete;
+
+private:
+    static constexpr const char* kPositionKey = "Preferences/Position";
+    static constexpr const char* kBarsGroup = "Bars";
+    static std::unique_ptr<QSettings> UserSettings() {
+        auto s = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Halvorcast", "Halvorcast 3D Fablewick");
+        s->setFallbacksEnabled(false);
+        return s;
+    }
+    QVariant position_;
+    QList<std::pair<QString, QVariant>> bars_;
+};
 
 int gFrames;
 int gCloseAfter;
@@ -108,6 +149,7 @@ TEST(Program, AMissingWorldIsReportedAndTheDefaultWorldRuns) {
 // Closing asks to save changes first: Cancel keeps the program running,
 // Discard lets it close.
 TEST(Program, CloseAsksToSaveChanges) {
+    const KeptWindowPlace kept;
     // No window place saved yet (an earlier test's close saved one).
     SettingsWrite("Preferences", "Position", "");
     CWinKMXApp app;
@@ -128,6 +170,8 @@ TEST(Program, CloseAsksToSaveChanges) {
     EXPECT_TRUE(gMainFrame->close());
     EXPECT_FALSE(Setting("Preferences", "Position").empty());
     RunExitRoutines();
+    // The changes were made up by this test alone: a later frame has none to ask about.
+    gDirtyFlags = 0;
 }
 
 // Numbers stay in the C form under a user's locale that writes "3,50".
