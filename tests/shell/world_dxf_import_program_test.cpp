@@ -191,7 +191,9 @@ struct ProgressWatch {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* bar = w->isVisible() ? w->findChild<QProgressBar*>(QStringLiteral("ctl%1").arg(IDC_PROGRESS_BAR))
                                            : nullptr;
-                if (!bar) continue;
+                // The progress window is the main window's child: the main
+                // window finds its bar too, but the bar is the window's.
+                if (!bar || bar->window() != w) continue;
                 if (looks++ == 0) {
                     ShootScreen("-progress");
                     // Where no screen-capture program is installed, the screen as Qt grabs it.
