@@ -178,8 +178,10 @@ void CWinKMXApp::RegisterHomeFolder() {
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // Clear the queued file; take the time zone; register the framework
-    // dialogs the bridge serves. The run starts with no quit request pending.
+    // dialogs the bridge serves. The run starts with no quit request pending
+    // and no command stored for a mode's next step.
     ClearShellQuitRequest();
+    gDialogueResult = 0;
     gQueuedFileName[0] = 0;
     gGreetUser = 1;
     RegisterWorldEditorDialogs();

@@ -34,6 +34,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/kpl/kpl_dde.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -566,4 +567,5 @@ TEST(DdeSocket, ASecondCopyHandsItsWorldToTheRunningOne) {
     gNumUsers = 1;
     gEngineRunning = 0;
     StopDdeService();
+    RunExitRoutines();
 }

@@ -31,6 +31,8 @@ const QRgb kWhite = qRgb(255, 255, 255);
 
 struct PaletteGridTest : ::testing::Test {
     void SetUp() override {
+        editorKind = gEditorKind;
+        dirtyFlags = gDirtyFlags;
         ASSERT_EQ(InitEngine(nullptr), 0);
         ASSERT_NE(gPaletteRgb, nullptr);
         ASSERT_NE(gPaletteColourInfo, nullptr);
@@ -39,9 +41,16 @@ struct PaletteGridTest : ::testing::Test {
         widget.show();
         QApplication::processEvents();
     }
-    void TearDown() override { RunExitRoutines(); }
+    // The editor a test names and the changes it makes are the test's own.
+    void TearDown() override {
+        RunExitRoutines();
+        gEditorKind = editorKind;
+        gDirtyFlags = dirtyFlags;
+    }
     QImage Shot() { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
     PaletteGridWidget widget;
+    EditorKind editorKind = EDITOR_NONE;
+    uint32_t dirtyFlags = 0;
 };
 
 }  // namespace
@@ -101,6 +110,8 @@ TEST_F(PaletteGridTest, ARangeIsPickedByDraggingAndOutlined) {
     QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(105, 5));
     QApplication::sendEvent(&widget, &move);
     EXPECT_EQ(widget.Grid().SelectionStart(), 40);
+    // The user lets go: no button stays held for what comes next.
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(85, 25));
 }
 
 // Dither drawing: entry 5's pattern {5, 6, 5, 6} alternates by column; a
@@ -152,4 +163,5 @@ TEST_F(PaletteGridTest, RightClickCopiesTheAnchorColourAsOneUndoStep) {
     QTest::mousePress(&widget, Qt::RightButton, {}, QPoint(145, 15));
     EXPECT_EQ(widget.Grid().SelectionStart(), 30);
     EXPECT_EQ((std::array<int, 3>{gPaletteRgb[90], gPaletteRgb[91], gPaletteRgb[92]}), (std::array<int, 3>{20, 235, 7}));
+    QTest::mouseRelease(&widget, Qt::RightButton, {}, QPoint(145, 15));
 }

@@ -21,9 +21,30 @@
 
 namespace {
 TempDir* gSettings;
+std::string gTestSettings;
+
+// The settings every test starts from: the first run's greeting stays away
+// (the tests of the greeting take the switch off), and so does the hint
+// after the first insertion (its test puts it back).
+void StartSettings() {
+    WriteSettingInt(kPreferencesSection, "NoInitialDialog", 1);
+    WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 0);
 }
 
-const std::string& ShellTestSettingsFolder() { return gSettings->path(); }
+// Each test starts from those settings alone, in a folder of its own, as it
+// does in a process of its own: what one test's frame saves on closing (its
+// bars, its place, its preferences) is no other test's start.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        gTestSettings = gSettings->path() + "/test" + std::to_string(++count_);
+        SettingsUseFolder(gTestSettings);
+        StartSettings();
+    }
+    int count_ = 0;
+};
+}  // namespace
+
+const std::string& ShellTestSettingsFolder() { return gTestSettings; }
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -39,10 +60,7 @@ int main(int argc, char** argv) {
     UseDefaultWorldFolder(settings.path() + "/Default world");
     SetDdeSocketFolder(settings.path() + "/dde");  // no test run shares another's sockets
     CWinKMXApp::RegisterHomeFolder();
-    // The first run's greeting stays away; the tests of the greeting take the switch off.
-    WriteSettingInt(kPreferencesSection, "NoInitialDialog", 1);
-    // So does the hint after the first insertion; its test puts it back.
-    WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 0);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
     QtDialogRunner runner;
     SetDialogRunner(&runner);
     InstallQtLoopHost();
