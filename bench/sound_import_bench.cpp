@@ -141,48 +141,37 @@ void Expect(int32_t count) {
 
 void Report(benchmark::State& state) { state.counters["sounds"] = double(state.range(0)); }
 
-void BM_LoadIntoNoSounds(benchmark::State& state) {
-    StartOnce();
-    const int32_t count = int32_t(state.range(0));
-    const std::string file = SoundFile(count, 0);
+// Times loading `timed` into a world with no sounds, or with `before`
+// loaded first (untimed) when one is named.
+void TimeLoad(benchmark::State& state, const std::string& before, const std::string& timed, int32_t expected) {
     for (auto _ : state) {
         state.PauseTiming();
         NoSounds();
+        if (!before.empty()) Load(before);
         state.ResumeTiming();
-        Load(file);
-        Expect(count);
+        Load(timed);
+        Expect(expected);
     }
     Report(state);
+}
+
+void BM_LoadIntoNoSounds(benchmark::State& state) {
+    StartOnce();
+    const int32_t count = int32_t(state.range(0));
+    TimeLoad(state, {}, SoundFile(count, 0), count);
 }
 
 void BM_LoadTheSameAgain(benchmark::State& state) {
     StartOnce();
     const int32_t count = int32_t(state.range(0));
     const std::string file = SoundFile(count, 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        NoSounds();
-        Load(file);
-        state.ResumeTiming();
-        Load(file);
-        Expect(count);
-    }
-    Report(state);
+    TimeLoad(state, file, file, count);
 }
 
 void BM_LoadOtherSamplesUnderTheSameNames(benchmark::State& state) {
     StartOnce();
     const int32_t count = int32_t(state.range(0));
-    const std::string first = SoundFile(count, 0), second = SoundFile(count, kOtherSamples);
-    for (auto _ : state) {
-        state.PauseTiming();
-        NoSounds();
-        Load(first);
-        state.ResumeTiming();
-        Load(second);
-        Expect(2 * count);
-    }
-    Report(state);
+    TimeLoad(state, SoundFile(count, 0), SoundFile(count, kOtherSamples), 2 * count);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/arena.h"
@@ -92,6 +93,35 @@ void ShowEntry(DialogControls& c, const char* dialogue, int32_t numberId, int32_
     if (counted) c.SetText(countId, std::to_string(LoadI16(b, kEntryCount)));
 }
 
+// The buttons of a list dialog's entry: Previous, Next, Delete and Insert.
+struct T_ENTRYBUTTONS {
+    int32_t previous, next, remove, insert;
+};
+using TakeFields = bool (*)(DialogControls&);
+bool TakeNothing(DialogControls&) { return true; }
+
+// Cancel, OK and the entry's buttons, as every list dialog runs them: OK,
+// Previous, Next and Insert keep what was typed into the entry first (none
+// runs while a field is wrong), Delete does not. Empty for another button.
+std::optional<bool> RunEntryButton(DialogControls& c, int32_t id, const T_ENTRYBUTTONS& buttons, TakeFields take,
+                                   int32_t* endCode) {
+    if (id == IDCANCEL) {
+        *endCode = IDCANCEL;
+        return true;
+    }
+    if (id == buttons.previous) return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, take(c), endCode);
+    if (id == buttons.next) return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, take(c), endCode);
+    if (id == buttons.remove) return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
+    if (id == IDOK) return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, take(c), endCode);
+    if (id != buttons.insert) return std::nullopt;
+    if (!take(c)) return false;
+    const T_RECT32 r = c.WindowRect();
+    RememberPosition(r.left, r.top);
+    if (!RunInsertItem()) return false;
+    *endCode = gDialogueResult;
+    return true;
+}
+
 // ---- bending -----------------------------------------------------------------------------------
 
 constexpr int32_t kBendAngleIds[6] = {IDC_BEN_CURRENT_X, IDC_BEN_CURRENT_Y, IDC_BEN_CURRENT_Z,
@@ -111,22 +141,8 @@ public:
         for (int i = 0; i < 3; ++i) c.SetText(kBendPointIds[i], std::to_string(LoadU16(b, size_t(kBendPointAt[i]))));
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
-        switch (id) {
-            case IDCANCEL: *endCode = IDCANCEL; return true;
-            case IDC_BEN_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
-            case IDC_BEN_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
-            case IDC_BEN_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
-            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, Take(c), endCode);
-            case IDC_BEN_INSERT: {
-                if (!Take(c)) return false;
-                const T_RECT32 r = c.WindowRect();
-                RememberPosition(r.left, r.top);
-                if (!RunInsertItem()) return false;
-                *endCode = gDialogueResult;
-                return true;
-            }
-            default: return false;
-        }
+        const T_ENTRYBUTTONS buttons{IDC_BEN_PREVIOUS, IDC_BEN_NEXT, IDC_BEN_DELETE, IDC_BEN_INSERT};
+        return RunEntryButton(c, id, buttons, Take, endCode).value_or(false);
     }
 
 private:
@@ -170,22 +186,8 @@ public:
         for (int i = 0; i < 2; ++i) c.SetText(kShootPointIds[i], std::to_string(LoadU16(b, size_t(kShootPointAt[i]))));
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
-        switch (id) {
-            case IDCANCEL: *endCode = IDCANCEL; return true;
-            case IDC_SHO_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
-            case IDC_SHO_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
-            case IDC_SHO_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
-            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, Take(c), endCode);
-            case IDC_SHO_INSERT: {
-                if (!Take(c)) return false;
-                const T_RECT32 r = c.WindowRect();
-                RememberPosition(r.left, r.top);
-                if (!RunInsertItem()) return false;
-                *endCode = gDialogueResult;
-                return true;
-            }
-            default: return false;
-        }
+        const T_ENTRYBUTTONS buttons{IDC_SHO_PREVIOUS, IDC_SHO_NEXT, IDC_SHO_DELETE, IDC_SHO_INSERT};
+        return RunEntryButton(c, id, buttons, Take, endCode).value_or(false);
     }
 
 private:
@@ -367,26 +369,15 @@ public:
         c.SetText(IDC_TXR_INITIAL_IMAGE, NameAt(kInitialImageNameAt));
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
+        const T_ENTRYBUTTONS buttons{IDC_TXR_PREVIOUS, IDC_TXR_NEXT, IDC_TXR_DELETE, IDC_TXR_INSERT};
+        if (const auto done = RunEntryButton(c, id, buttons, Take, endCode)) return *done;
         switch (id) {
-            case IDCANCEL: *endCode = IDCANCEL; return true;
             // The steps that come back to the entry keep what was typed into it.
             case IDC_TXR_CHOOSE: return Take(c) && EndWith(c, kChooseFacetCode, endCode);
             case IDC_TXR_SELECT: return Take(c) && EndWith(c, kSelectImageCode, endCode);
             case IDC_TXR_SELECT_INITIAL: return Take(c) && EndWith(c, kSelectInitialImageCode, endCode);
             case IDC_TXR_FROM_SHAPE: return EndWith(c, kFromShapeCode, endCode);
             case IDC_TXR_TO_SHAPE: return Take(c) && EndWith(c, kToShapeCode, endCode);
-            case IDC_TXR_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
-            case IDC_TXR_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
-            case IDC_TXR_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
-            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, Take(c), endCode);
-            case IDC_TXR_INSERT: {
-                if (!Take(c)) return false;
-                const T_RECT32 r = c.WindowRect();
-                RememberPosition(r.left, r.top);
-                if (!RunInsertItem()) return false;
-                *endCode = gDialogueResult;
-                return true;
-            }
             default: return false;
         }
     }
@@ -433,20 +424,10 @@ public:
         c.SetText(IDC_SPX_IMAGE, NameAt(kImageNameAt));
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
+        const T_ENTRYBUTTONS buttons{IDC_SPX_PREVIOUS, IDC_SPX_NEXT, IDC_SPX_DELETE, IDC_SPX_INSERT};
+        if (const auto done = RunEntryButton(c, id, buttons, TakeNothing, endCode)) return *done;
         switch (id) {
-            case IDCANCEL: *endCode = IDCANCEL; return true;
             case IDC_SPX_SELECT: return EndWith(c, kSelectInitialImageCode, endCode);
-            case IDC_SPX_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, true, endCode);
-            case IDC_SPX_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, true, endCode);
-            case IDC_SPX_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
-            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, true, endCode);
-            case IDC_SPX_INSERT: {
-                const T_RECT32 r = c.WindowRect();
-                RememberPosition(r.left, r.top);
-                if (!RunInsertItem()) return false;
-                *endCode = gDialogueResult;
-                return true;
-            }
             default: return false;
         }
     }
