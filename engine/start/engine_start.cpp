@@ -208,6 +208,9 @@ void ZeroEngineTables() {
     // (a mode switch, a command) was that run's.
     std::memset(gEventRing, 0, sizeof gEventRing);
     gEventReadIndex = gEventWriteIndex = 0;
+    // Nothing is changed yet: the changes an earlier run left unsaved (a
+    // device added to the system resources, preferences) were that run's.
+    gDirtyFlags = 0;
     // Until this start is done a failed load ends the process.
     gEngineReady = 0;
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
