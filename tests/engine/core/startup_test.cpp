@@ -18,6 +18,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
@@ -155,6 +156,22 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
     EXPECT_EQ(gDeviceList, nullptr);
     EXPECT_EQ(gKeyboardDeviceRecord, nullptr);
     EXPECT_EQ(gEnvironmentSource, nullptr);
+}
+
+// A second start, with the first never stopped, begins as the first did:
+// what the first run left changed and unsaved, or posted and never drained,
+// was that run's.
+TEST(Startup, ASecondStartBeginsWithNothingChangedOrPending) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gDirtyFlags, 0u);
+    gDirtyFlags = CHUNKBIT_RESOURCE_FILE | CHUNKBIT_PREFERENCES | CHUNKBIT_WORLD;
+    constexpr uint32_t kPostedCommand = 0x41000001;  // a command of the first run, never drained
+    ASSERT_GE(PostEvent(kPostedCommand, 1), 0);
+    ASSERT_NE(gEventReadIndex, gEventWriteIndex);
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gDirtyFlags, 0u);
+    EXPECT_EQ(gEventReadIndex, gEventWriteIndex);
+    RunExitRoutines();
 }
 
 TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
