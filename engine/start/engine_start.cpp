@@ -296,6 +296,10 @@ bool FindWorldConfiguration(StartWorld& world) {
     std::string& path = world.path;
     gCompressedWorldName.clear();
     if (path.empty()) {
+        // The built-in world has no file of its own (an earlier run's world
+        // named one).
+        gWorldFilePath.clear();
+        gWorldFileFullPath.clear();
         world.configPath = Msg(MSG_DEFAULT_CONFIG_NAME);
         gLayoutBlockUsed = gDefaultConfigLength;
         gWorldBlockCapacity = gDefaultWorldLength;
@@ -734,7 +738,8 @@ void ClearScreensAndLoadPalette() {
 }
 
 // An expanded world gives way to the compressed file it came from, whose
-// folder becomes the world's; the world folder follows the named world.
+// folder becomes the world's; the world folder follows the named world, and
+// the built-in world has none (the shell then offers the user's documents).
 void ReturnFromExpandedWorld(StartWorld& world) {
     if (world.expanded) {
         DeleteFileAndRename(&world.path, gCompressedWorldName);
@@ -743,7 +748,7 @@ void ReturnFromExpandedWorld(StartWorld& world) {
         gDefaultDir = gLayoutSaveDir = folder;
         gComponentDir[COMP_WORLD] = gComponentSaveDir[COMP_WORLD] = folder;
     }
-    if (!world.path.empty()) gWorldFolder = FolderOf(world.path);
+    gWorldFolder = world.path.empty() ? std::string() : FolderOf(world.path);
 }
 
 // Every chunk kind takes the configuration's stamp result; the engine is up.

@@ -160,7 +160,7 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
 
 // A second start, with the first never stopped, begins as the first did:
 // what the first run left changed and unsaved, or posted and never drained,
-// was that run's.
+// and the file of its world, were that run's.
 TEST(Startup, ASecondStartBeginsWithNothingChangedOrPending) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     EXPECT_EQ(gDirtyFlags, 0u);
@@ -168,9 +168,15 @@ TEST(Startup, ASecondStartBeginsWithNothingChangedOrPending) {
     constexpr uint32_t kPostedCommand = 0x41000001;  // a command of the first run, never drained
     ASSERT_GE(PostEvent(kPostedCommand, 1), 0);
     ASSERT_NE(gEventReadIndex, gEventWriteIndex);
+    gWorldFilePath = "/worlds/CITY.ZQL";  // as a run on a world leaves it
+    gWorldFileFullPath = "/worlds/CITY.ZQL";
+    gWorldFolder = "/worlds/";
     ASSERT_EQ(InitEngine(nullptr), 0);
     EXPECT_EQ(gDirtyFlags, 0u);
     EXPECT_EQ(gEventReadIndex, gEventWriteIndex);
+    EXPECT_EQ(gWorldFilePath, "") << "the built-in world has no file";
+    EXPECT_EQ(gWorldFileFullPath, "");
+    EXPECT_EQ(gWorldFolder, "") << "the built-in world has no folder";
     RunExitRoutines();
 }
 
