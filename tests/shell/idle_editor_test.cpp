@@ -76,15 +76,14 @@ QPoint EmptyGround() {
 // A click there as the window system brings it: the press handled at once,
 // the release queued behind whatever the press did (the editor's command
 // lights its button through the tool menu, which drops the input waiting
-// from before), and taken by the next passes.
+// from before), and taken by the next passes. The release goes the way the
+// press went, so that no button stays held for the window system.
 void ClickOnEmptyGround() {
     const QPoint at = EmptyGround();
     QCursor::setPos(gViewObject->mapToGlobal(at));
     QApplication::processEvents();
     QTest::mousePress(gViewObject, Qt::LeftButton, {}, at);
-    QCoreApplication::postEvent(gViewObject, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
-                                                             gViewObject->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                                                             Qt::NoButton, Qt::NoModifier));
+    QTimer::singleShot(0, gViewObject, [at] { QTest::mouseRelease(gViewObject, Qt::LeftButton, {}, at); });
     Passes(3);
 }
 
