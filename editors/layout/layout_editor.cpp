@@ -21,6 +21,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
@@ -242,6 +243,28 @@ void LayoutCmd_NotAvailable() {
 
 // ---- the mode ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The editor no longer runs: its snapshot, status texts and element list go.
+void EndEditorRun() {
+    gLayoutEditorRunning = 0;
+    gLayoutRecordsChanged = nullptr;
+    gEditorKind = EDITOR_NONE;
+    FreeSnapshot();
+    FreeLayoutStatusTexts();
+    for (T_LAYOUTELEMENT& e : gLayoutElements) e = T_LAYOUTELEMENT{0, 0, 0, 0, LAYKIND_FREE, 0, 0, 0, nullptr, {}};
+}
+
+// A run of the engine that ends inside the editor ends the editor's run with
+// it: the next run enters the editor afresh (its menus put up again).
+bool sRunEndRegistered = false;
+void EndEditorRunWithTheEngine() {
+    if (gLayoutEditorRunning) EndEditorRun();
+    sRunEndRegistered = false;
+}
+
+}  // namespace
+
 int32_t EnterLayoutEditor() {
     if (!gLayoutBlock) return MODE_BEHOLDER;
     std::string why;
@@ -286,6 +309,10 @@ int32_t EnterLayoutEditor() {
     }
     gSaved.iconSet = gIconSet;
     gSaved.iconSetNumber = gIconSetNumber;
+    if (!sRunEndRegistered) {
+        RegisterExitRoutine(EndEditorRunWithTheEngine);
+        sRunEndRegistered = true;
+    }
     gLayoutEditorRunning = 1;
     gLayoutRecordsChanged = RecordsChanged;
     gLayoutExitCode = MODE_STAY;
@@ -316,12 +343,7 @@ void LeaveLayoutEditor() {
     gIconSet = gSaved.iconSet;
     gIconSetNumber = gSaved.iconSetNumber;
     if (gIconSetNumber >= 0) SelectIconSet(gIconSetNumber);
-    gLayoutEditorRunning = 0;
-    gLayoutRecordsChanged = nullptr;
-    gEditorKind = EDITOR_NONE;
-    FreeSnapshot();
-    FreeLayoutStatusTexts();
-    for (T_LAYOUTELEMENT& e : gLayoutElements) e = T_LAYOUTELEMENT{0, 0, 0, 0, LAYKIND_FREE, 0, 0, 0, nullptr, {}};
+    EndEditorRun();
 }
 
 int32_t LayoutEditorTick() {

@@ -243,6 +243,18 @@ TEST_F(LayoutEditor, EnteringMergesThePreferencesSurplusRecordsOnce) {
     EXPECT_NE(gEditorKind, EDITOR_LAYOUT);
 }
 
+// A run of the engine that ends inside the editor ends the editor's run:
+// the next run enters it afresh, its menus put up again.
+TEST_F(LayoutEditor, ARunThatEndsInTheEditorEndsTheEditorsRun) {
+    InstallLayout();
+    ASSERT_EQ(EnterLayoutEditor(), 0);
+    ASSERT_EQ(gLayoutEditorRunning, 1);
+    RunExitRoutines();
+    EXPECT_EQ(gLayoutEditorRunning, 0);
+    EXPECT_NE(gEditorKind, EDITOR_LAYOUT);
+    EXPECT_EQ(gLayoutElements[0].kind, LAYKIND_FREE);
+}
+
 // A toggle chosen with a pointer press comes again within the guard (the
 // press delivered twice): it runs once.
 TEST_F(LayoutEditor, AToggleDispatchedTwiceWithinTheGuardRunsOnce) {
