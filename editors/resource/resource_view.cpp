@@ -269,12 +269,35 @@ void BuildItemTable(uint8_t* root, int32_t index) {
     }
 }
 
-void LoadCurrentDialogue() {
+namespace {
+
+// No dialogue is loaded: its item table, which points into the world's
+// resources, is empty.
+void ForgetDialogue() {
     std::fill(std::begin(gResItemTable), std::end(gResItemTable), nullptr);
     std::fill(std::begin(gResParentTable), std::end(gResParentTable), int16_t(-1));
     gResItemCount = 0;
     std::memset(gResDataBuffer, 0, sizeof gResDataBuffer);
     gResDialogueRoot = nullptr;
+}
+
+// The loaded dialogue goes with the engine's memory at the run's end: the
+// next run draws no dialogue of this one's before it loads its own.
+bool sDialogueExitRegistered = false;
+void ForgetDialogueWithTheEngine() {
+    ForgetDialogue();
+    ClearSelection();
+    sDialogueExitRegistered = false;
+}
+
+}  // namespace
+
+void LoadCurrentDialogue() {
+    if (!sDialogueExitRegistered) {
+        RegisterExitRoutine(ForgetDialogueWithTheEngine);
+        sDialogueExitRegistered = true;
+    }
+    ForgetDialogue();
     if (!gWorldResourceBlock) {
         gResourceCount = 0;
         gResCurrentDialogue = 0;

@@ -141,7 +141,9 @@ void ShellTimerTick() { RedrawFrame(); }
 void EngineStopped() {
     gEngineRunning = 0;
     gViewSized = 0;
+    // No mode runs, so no editor: the next run enters its editor afresh.
     gModeCode = kNoModeCode;
+    gEditorKind = EDITOR_NONE;
 }
 
 void StartShellTimer() {

@@ -430,6 +430,21 @@ TEST_F(ResourceEditor, StructuralSelection) {
     EXPECT_EQ(n, 7);
 }
 
+// The dialogue loaded, with an item selected, goes with the engine's memory
+// at the run's end: nothing of it is drawn or selected in the next run.
+TEST_F(ResourceEditor, ARunsEndForgetsTheLoadedDialogue) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ASSERT_NE(gResDialogueRoot, nullptr);
+    SelectItem(1, false);
+    ASSERT_GE(gResSelectionHead, 0);
+    gEditorKind = EDITOR_NONE;
+    RunExitRoutines();
+    EXPECT_EQ(gResDialogueRoot, nullptr);
+    EXPECT_EQ(gResItemCount, 0);
+    EXPECT_EQ(gResItemTable[0], nullptr);
+    EXPECT_EQ(gResSelectionHead, -1);
+}
+
 // Template 1 with a tab ring entered from the root: 2 -> 3 -> 2. The title's
 // link leads into the ring but the walk from the root never meets the title,
 // so loading the dialogue clears its links.
