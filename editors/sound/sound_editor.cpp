@@ -14,6 +14,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
@@ -432,6 +433,25 @@ void PlaceSoundEditorIcon() {
     if (const T_SCREENDESC* s = CurrentScreen()) PlaceEditorIcon(gSoundEditorIconEntry, 0, 0, uint16_t(s->width), uint16_t(s->height));
 }
 
+namespace {
+
+// A run of the engine that ends inside the editor ends the editor's run with
+// it (its buffers go with the engine's memory): the next run enters the
+// editor afresh.
+bool sRunEndRegistered = false;
+void EndEditorRunWithTheEngine() {
+    if (gSoundEditorRunning) {
+        gSoundEditorRunning = 0;
+        gEditorKind = EDITOR_NONE;
+        FreeSoundStatusTexts();
+        FreeSoundEditBuffer();
+        NoCurrentSound();
+    }
+    sRunEndRegistered = false;
+}
+
+}  // namespace
+
 int32_t EnterSoundEditor() {
     gSoundVoice = -1;
     if (FindDialogueByName(kMainMenu) == nullptr) return MODE_BEHOLDER;
@@ -457,6 +477,10 @@ int32_t EnterSoundEditor() {
     gSoundPlayState = SOUNDPLAY_STOPPED;
     gSoundWaveEdit = 0;
     Unselect();
+    if (!sRunEndRegistered) {
+        RegisterExitRoutine(EndEditorRunWithTheEngine);
+        sRunEndRegistered = true;
+    }
     gSoundEditorRunning = 1;
     gSoundStepResult = MODE_STAY;
     SetMenuData();

@@ -27,6 +27,7 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
@@ -1440,7 +1441,21 @@ bool HaveCurrentObject() {
     return false;
 }
 
+// The folder the clip-art dialogs remember lasts the run of the engine: the
+// next run starts again in the user's own clip-art folder.
+bool sFolderExitRegistered = false;
+void ForgetClipArtFolder() {
+    gClipArtFolder.clear();
+    sFolderExitRegistered = false;
+}
+
+// Where the clip-art file dialogs start (each is asked here before it
+// remembers the folder of its file).
 std::string StartFolder() {
+    if (!sFolderExitRegistered) {
+        RegisterExitRoutine(ForgetClipArtFolder);
+        sFolderExitRegistered = true;
+    }
     if (gClipArtFolder.empty()) {
         gClipArtFolder = UserClipArtFolder();
         for (const char* sep : {".KMX\\", ".YVJ\\", ".kmx\\", ".yvj\\"})
