@@ -452,6 +452,20 @@ TEST_F(SoundEditor, ExportPacksTheChosenSoundsWithTheirNames) {
     FreeMemory(block);
 }
 
+// A run of the engine that ends inside the editor ends the editor's run: the
+// next run enters it afresh.
+TEST_F(SoundEditor, ARunThatEndsInTheEditorEndsTheEditorsRun) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    ASSERT_TRUE(gSoundEditorRunning);
+    gSoundBlock = nullptr;  // its memory goes with the engine's
+    gSoundBlockUsed = gSoundBlockCapacity = 0;
+    RunExitRoutines();
+    EXPECT_FALSE(gSoundEditorRunning);
+    EXPECT_NE(gEditorKind, EDITOR_SOUND);
+    EXPECT_EQ(gSoundEditBuffer, nullptr);
+}
+
 // Save Selection writes the sounds to a file and leaves the world's as they
 // were: the unnamed one goes with its default name without getting a name
 // record in the world (a change no undo step would hold).

@@ -485,3 +485,26 @@ TEST_F(ClipArt, ScriptExportAndImport) {
 }
 
 }  // namespace
+
+// The folder the clip-art dialogs remember lasts one run of the engine: the
+// next run's Load Clip Art starts again in the user's own folder.
+TEST_F(ClipArt, TheRememberedFolderLastsOneRun) {
+    const std::string elsewhere = (dir / "NOTCLIP.VCA").string();
+    WriteBytes(elsewhere, Bytes{1, 2, 3});
+    HeadlessQueueFileChoice(elsewhere);
+    WorldCmd_LoadClipArt();
+    HeadlessClearAlerts();
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");  // the user cancels
+    WorldCmd_LoadClipArt();
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].folder, dir.string() + "/") << "remembered within the run";
+    RunExitRoutines();
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    WorldCmd_LoadClipArt();
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].folder, std::string(UserClipArtFolder()));
+}
