@@ -257,10 +257,8 @@ void EndEditorRun() {
 
 // A run of the engine that ends inside the editor ends the editor's run with
 // it: the next run enters the editor afresh (its menus put up again).
-bool sRunEndRegistered = false;
 void EndEditorRunWithTheEngine() {
     if (gLayoutEditorRunning) EndEditorRun();
-    sRunEndRegistered = false;
 }
 
 }  // namespace
@@ -309,10 +307,7 @@ int32_t EnterLayoutEditor() {
     }
     gSaved.iconSet = gIconSet;
     gSaved.iconSetNumber = gIconSetNumber;
-    if (!sRunEndRegistered) {
-        RegisterExitRoutine(EndEditorRunWithTheEngine);
-        sRunEndRegistered = true;
-    }
+    RegisterExitRoutineOnce(EndEditorRunWithTheEngine);
     gLayoutEditorRunning = 1;
     gLayoutRecordsChanged = RecordsChanged;
     gLayoutExitCode = MODE_STAY;

@@ -283,20 +283,15 @@ void ForgetDialogue() {
 
 // The loaded dialogue goes with the engine's memory at the run's end: the
 // next run draws no dialogue of this one's before it loads its own.
-bool sDialogueExitRegistered = false;
 void ForgetDialogueWithTheEngine() {
     ForgetDialogue();
     ClearSelection();
-    sDialogueExitRegistered = false;
 }
 
 }  // namespace
 
 void LoadCurrentDialogue() {
-    if (!sDialogueExitRegistered) {
-        RegisterExitRoutine(ForgetDialogueWithTheEngine);
-        sDialogueExitRegistered = true;
-    }
+    RegisterExitRoutineOnce(ForgetDialogueWithTheEngine);
     ForgetDialogue();
     if (!gWorldResourceBlock) {
         gResourceCount = 0;

@@ -107,17 +107,11 @@ uint8_t* Root() { return gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr;
 // What the editor keeps from one use to the next (the views, the command
 // history) lasts one run of the engine: the run's end puts it back as the
 // next run starts.
-bool sKeptStateExitRegistered = false;
 void ForgetKeptState() {
     ResetKeptShapeViews();
     gShapeCommandHistory = kStartCommandHistory;
-    sKeptStateExitRegistered = false;
 }
-void KeepStateForThisRun() {
-    if (sKeptStateExitRegistered) return;
-    RegisterExitRoutine(ForgetKeptState);
-    sKeptStateExitRegistered = true;
-}
+void KeepStateForThisRun() { RegisterExitRoutineOnce(ForgetKeptState); }
 
 // ---- entering ------------------------------------------------------------------------------------------
 void SaveState() {

@@ -438,7 +438,6 @@ namespace {
 // A run of the engine that ends inside the editor ends the editor's run with
 // it (its buffers go with the engine's memory): the next run enters the
 // editor afresh.
-bool sRunEndRegistered = false;
 void EndEditorRunWithTheEngine() {
     if (gSoundEditorRunning) {
         gSoundEditorRunning = 0;
@@ -447,7 +446,6 @@ void EndEditorRunWithTheEngine() {
         FreeSoundEditBuffer();
         NoCurrentSound();
     }
-    sRunEndRegistered = false;
 }
 
 }  // namespace
@@ -477,10 +475,7 @@ int32_t EnterSoundEditor() {
     gSoundPlayState = SOUNDPLAY_STOPPED;
     gSoundWaveEdit = 0;
     Unselect();
-    if (!sRunEndRegistered) {
-        RegisterExitRoutine(EndEditorRunWithTheEngine);
-        sRunEndRegistered = true;
-    }
+    RegisterExitRoutineOnce(EndEditorRunWithTheEngine);
     gSoundEditorRunning = 1;
     gSoundStepResult = MODE_STAY;
     SetMenuData();

@@ -1443,19 +1443,14 @@ bool HaveCurrentObject() {
 
 // The folder the clip-art dialogs remember lasts the run of the engine: the
 // next run starts again in the user's own clip-art folder.
-bool sFolderExitRegistered = false;
 void ForgetClipArtFolder() {
     gClipArtFolder.clear();
-    sFolderExitRegistered = false;
 }
 
 // Where the clip-art file dialogs start (each is asked here before it
 // remembers the folder of its file).
 std::string StartFolder() {
-    if (!sFolderExitRegistered) {
-        RegisterExitRoutine(ForgetClipArtFolder);
-        sFolderExitRegistered = true;
-    }
+    RegisterExitRoutineOnce(ForgetClipArtFolder);
     if (gClipArtFolder.empty()) {
         gClipArtFolder = UserClipArtFolder();
         for (const char* sep : {".KMX\\", ".YVJ\\", ".kmx\\", ".yvj\\"})

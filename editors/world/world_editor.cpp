@@ -284,7 +284,6 @@ void RunToolSteps() {
 // So does a plan or elevation view the editor showed: the next run starts
 // with the perspective camera; and the grid the user set: the next run
 // starts with the default grid, Grid Snap off.
-bool sSelectionExitRegistered = false;
 void ForgetSelection() {
     gCurrentObject = gDragObject = gSnapshotObject = -1;
     gSelectedObject = nullptr;
@@ -293,7 +292,6 @@ void ForgetSelection() {
     // The status line's texts were the world's and the messages': it shows nothing.
     for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) StoreU32(gWorldMenuBlock, size_t(slot), 0);
     gWorldMenuBlock[WMENU_STATUS] = uint8_t((gWorldMenuBlock[WMENU_STATUS] & ~WMSTATUS_PROMPT) | WMSTATUS_NO_OBJECT);
-    sSelectionExitRegistered = false;
 }
 
 }  // namespace
@@ -303,10 +301,7 @@ int32_t EnterWorldEditor() {
     // The world editor becomes the current editor; it needs the main menu.
     gEditorKind = EDITOR_WORLD;
     gEditorKindMirror = EDITOR_WORLD;
-    if (!sSelectionExitRegistered) {
-        RegisterExitRoutine(ForgetSelection);
-        sSelectionExitRegistered = true;
-    }
+    RegisterExitRoutineOnce(ForgetSelection);
     SetCurrentObject(gCurrentObject);
     ApplyDisplayFilter();
     gRedrawNoPresent = 0;

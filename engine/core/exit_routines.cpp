@@ -1,5 +1,6 @@
 #include "engine/core/exit_routines.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -18,6 +19,11 @@ bool gFatalRunning = false;
 
 void RegisterExitRoutine(T_EXITROUTINE routine) {
     if (routine) gExitRoutines.push_back(routine);
+}
+
+void RegisterExitRoutineOnce(T_EXITROUTINE routine) {
+    if (std::find(gExitRoutines.begin(), gExitRoutines.end(), routine) == gExitRoutines.end())
+        RegisterExitRoutine(routine);
 }
 
 void RunExitRoutines() {

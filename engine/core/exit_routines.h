@@ -12,6 +12,9 @@
 // Exit routines: registered in order, run last first, each at most once.
 using T_EXITROUTINE = void (*)();
 void RegisterExitRoutine(T_EXITROUTINE routine);
+// Registers `routine` unless it is registered already: for what a module
+// keeps until the run ends, registered where it first keeps something.
+void RegisterExitRoutineOnce(T_EXITROUTINE routine);
 // Orderly shut-down: runs the registered routines, newest first, and empties
 // the list. A call made while they run returns at once.
 void RunExitRoutines();

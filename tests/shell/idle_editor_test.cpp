@@ -59,6 +59,15 @@ LoopCount RunWhileTicking() {
     return count;
 }
 
+// While the timer ticks, the loop passes about once per tick and waits
+// between (a loop that does not wait makes thousands of passes meanwhile).
+void ExpectTheLoopWaitsWhileTicking() {
+    const LoopCount count = RunWhileTicking();
+    EXPECT_EQ(count.ticks, kTicks);
+    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
+    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+}
+
 // A point of the view where nothing is picked (the sky above the ground)
 // and no other window covers the view.
 QPoint EmptyGround() {
@@ -119,10 +128,7 @@ TEST(IdleEditor, WorldEditorSleepsUntilInputOrATimer) {
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
     ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     Passes(3);
-    const LoopCount count = RunWhileTicking();
-    EXPECT_EQ(count.ticks, kTicks);
-    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
-    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+    ExpectTheLoopWaitsWhileTicking();
 }
 
 // An editor entered from the Mode menu does the same.
@@ -136,10 +142,7 @@ void EditorFromTheModeMenuSleeps(uint32_t item, uint32_t mode) {
     MenuAction(item)->trigger();
     Passes(3);
     ASSERT_EQ(gModeCode, mode);
-    const LoopCount count = RunWhileTicking();
-    EXPECT_EQ(count.ticks, kTicks);
-    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
-    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+    ExpectTheLoopWaitsWhileTicking();
 }
 
 TEST(IdleEditor, ShapeEditorSleepsUntilInputOrATimer) {
@@ -186,10 +189,7 @@ TEST(IdleEditor, ClickOnEmptyGroundLeavesTheLoopWaiting) {
     ASSERT_NE(gViewObject, nullptr);
     ClickOnEmptyGround();
     EXPECT_EQ(gMouseState->buttons & (POINTER_BUTTONS | POINTER_BUTTON_MIDDLE), 0);
-    const LoopCount count = RunWhileTicking();
-    EXPECT_EQ(count.ticks, kTicks);
-    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
-    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+    ExpectTheLoopWaitsWhileTicking();
 }
 
 // Nor does a menu opened by its key and closed again leave a key held.
@@ -203,10 +203,7 @@ TEST(IdleEditor, MenuByItsKeyLeavesTheLoopWaiting) {
     ASSERT_NE(gViewObject, nullptr);
     ASSERT_NO_FATAL_FAILURE(MenuByItsKeyAndEscape(Qt::Key_M));
     EXPECT_FALSE(KeyboardDeviceKeyHeld());
-    const LoopCount count = RunWhileTicking();
-    EXPECT_EQ(count.ticks, kTicks);
-    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
-    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+    ExpectTheLoopWaitsWhileTicking();
 }
 
 // The Beholder on a world, the world's minimum frame time at its longest so

@@ -539,6 +539,21 @@ TEST(Startup, ExitRoutinesRunNewestFirstAndOnce) {
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
 }
 
+// A routine registered once per run runs once at the run's end, and can be
+// registered again for the next run.
+TEST(Startup, AnExitRoutineRegisteredOnceRunsOncePerRun) {
+    static int runs;
+    runs = 0;
+    const T_EXITROUTINE count = [] { ++runs; };
+    RegisterExitRoutineOnce(count);
+    RegisterExitRoutineOnce(count);
+    RunExitRoutines();
+    EXPECT_EQ(runs, 1);
+    RegisterExitRoutineOnce(count);
+    RunExitRoutines();
+    EXPECT_EQ(runs, 2);
+}
+
 TEST(StartupDeathTest, FatalErrorShowsTheMessageAndRunsExitRoutines) {
     EXPECT_EXIT(
         {
